@@ -1,0 +1,44 @@
+#include "CheckCommand.h"
+
+#include <iomanip>
+
+#include "AppState.h"
+#include "ExitCodes.h"
+#include "LineTiming.h"
+#include "LoadDiagnostics.h"
+#include "ProgramRecords.h"
+
+namespace qvr::cli {
+
+namespace {
+
+void PrintRanges(const LoadReport& report, std::ostream& out) {
+  const char* separator = " at ";
+  for (const AddressRange& range : report.ranges) {
+    out << separator << Hex4(range.first);
+    if (range.last != range.first) out << '-' << Hex4(range.last);
+    separator = ", ";
+  }
+}
+
+}  // namespace
+
+int CheckFile(const std::string& fileName, std::ostream& out, std::ostream& err) {
+  Image image;
+  LoadReport report;
+  LoadHexFile(fileName, image, 0, &report);
+  if (LoadStatus != LoadResult::Loaded) {
+    PrintLoadFailure(fileName, report, err);
+    return ExitCodeFor(LoadStatus);
+  }
+  const std::size_t records = CountDataRecords(image);
+  const std::size_t lineBytes = records * (DataRecordLength + 1) + EndRecordLength;
+  out << fileName << ": " << report.dataBytes << " data bytes";
+  PrintRanges(report, out);
+  out << '\n'
+      << records << " records of " << BlockSize << " bytes to send: " << lineBytes << " bytes, "
+      << std::fixed << std::setprecision(1) << LineSeconds(lineBytes) << " s at 9600 baud\n";
+  return ExitOk;
+}
+
+}  // namespace qvr::cli

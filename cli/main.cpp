@@ -1,0 +1,27 @@
+#include <iostream>
+
+#include "CheckCommand.h"
+#include "ExitCodes.h"
+#include "Options.h"
+
+using namespace qvr::cli;
+
+int main(int argc, char** argv) {
+  std::string error;
+  const auto options = ParseOptions({argv + 1, argv + argc}, error);
+  if (!options) {
+    std::cerr << "qvr-program: " << error << "\nTry 'qvr-program --help'.\n";
+    return ExitUsage;
+  }
+  switch (options->command) {
+    case Command::Help:
+      std::cout << UsageText;
+      return ExitOk;
+    case Command::Version:
+      std::cout << "qvr-program (QVR Download) 2.00\n";
+      return ExitOk;
+    case Command::Check:
+      return CheckFile(options->file, std::cout, std::cerr);
+  }
+  return ExitUsage;
+}

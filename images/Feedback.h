@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+namespace qvr {
+
+enum class MessageIcon { Error, Information };
+
+struct Message {
+  std::string text;
+  std::string caption;
+  MessageIcon icon;
+
+  bool operator==(const Message&) const = default;
+};
+
+// How the core reaches the user: modal messages and the progress indicator.
+// The window shows message boxes and a progress bar; the command line prints.
+class Feedback {
+ public:
+  virtual ~Feedback() = default;
+
+  // Returns once the user has dismissed the message.
+  virtual void ShowMessage(const Message& message) = 0;
+
+  // A message the user must act on (reset the device) before the action goes on.
+  virtual void AskToProceed(const Message& message) { ShowMessage(message); }
+
+  virtual void SetProgressMax(int max) = 0;
+  virtual void SetProgressPosition(int position) = 0;
+};
+
+}  // namespace qvr

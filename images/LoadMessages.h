@@ -1,0 +1,14 @@
+#pragma once
+
+#include "AppState.h"
+#include "Feedback.h"
+
+namespace qvr {
+
+Message KernelLoadFailedMessage();
+
+// What the user is told when loading a program file ends with `status`
+// (not Loaded).
+Message LoadFailedMessage(LoadResult status);
+
+}  // namespace qvr
