@@ -28,6 +28,10 @@ class Feedback {
 
   virtual void SetProgressMax(int max) = 0;
   virtual void SetProgressPosition(int position) = 0;
+
+  // Called every few tens of milliseconds while the core waits for the
+  // device, so that a window can repaint.
+  virtual void Waiting() {}
 };
 
 }  // namespace qvr

@@ -1,0 +1,35 @@
+#include "AppState.h"
+#include "Downloader.h"
+#include "WireProtocol.h"
+
+namespace qvr {
+
+void Downloader::TransferKernel() {
+  TransferStatus = TransferResult::Ok;
+  // The kernel length, 1024, high byte first.
+  for (const std::uint8_t lengthByte : {std::uint8_t{KernelSize >> 8}, std::uint8_t{KernelSize & 0xFF}}) {
+    Tx(lengthByte);
+    Rx(KernelByteReplyMs);
+    if (RxError != RxResult::Received) {
+      TransferStatus = TransferResult::NoResponse;
+      return;
+    }
+  }
+  feedback_.SetProgressMax(static_cast<int>(KernelSize));
+  for (std::size_t i = 0; i < KernelSize; ++i) {
+    Tx((*KernelImage)[i]);
+    Rx(KernelByteReplyMs);
+    feedback_.SetProgressPosition(static_cast<int>(i + 1));
+    if (RxError != RxResult::Received) break;
+  }
+  if (RxError != RxResult::Received) {
+    TransferStatus = TransferResult::NoResponse;
+  } else if (const std::uint8_t reply = Rx(EraseReplyMs); RxError != RxResult::Received) {
+    TransferStatus = TransferResult::NoResponse;
+  } else if (reply != EraseDone) {
+    TransferStatus = TransferResult::EraseError;
+  }
+  feedback_.SetProgressPosition(0);
+}
+
+}  // namespace qvr

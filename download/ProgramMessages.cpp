@@ -1,0 +1,42 @@
+#include "ProgramMessages.h"
+
+namespace qvr {
+
+namespace {
+constexpr char InfoCaption[] = "QVR Info";
+constexpr char ErrorCaption[] = "QVR Error";
+// The results of the program transfer have always carried this spelling.
+constexpr char TransferErrorCaption[] = "QVR error";
+constexpr char PortCaption[] = "COM Error";
+}  // namespace
+
+Message ResetMessage() { return {"Reset QVR before proceding", InfoCaption, MessageIcon::Information}; }
+
+Message ResultMessage(ProgramResult result) {
+  switch (result) {
+    case ProgramResult::Programmed:
+      return {"Programming ok", InfoCaption, MessageIcon::Information};
+    case ProgramResult::NoFileLoaded:
+      return {"No file loaded", "File error", MessageIcon::Error};
+    case ProgramResult::CannotOpenPort:
+      return {"Cannot open COM port", PortCaption, MessageIcon::Error};
+    case ProgramResult::NoResponse:
+      return {"No response from QVR", ErrorCaption, MessageIcon::Error};
+    case ProgramResult::IllegalResponse:
+      return {"Illegal response from QVR", ErrorCaption, MessageIcon::Error};
+    case ProgramResult::EraseError:
+      return {"Erase error", ErrorCaption, MessageIcon::Error};
+    case ProgramResult::ProgrammingError:
+      return {"Programming error", TransferErrorCaption, MessageIcon::Error};
+    case ProgramResult::NoAcknowledge:
+      return {"No response from target", TransferErrorCaption, MessageIcon::Error};
+    case ProgramResult::PortFailure:
+    case ProgramResult::Interrupted:
+      break;
+  }
+  return {"", "", MessageIcon::Error};
+}
+
+Message PortErrorMessage(const std::string& reason) { return {reason, PortCaption, MessageIcon::Error}; }
+
+}  // namespace qvr

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+#include "Downloader.h"
+#include "Feedback.h"
+
+namespace qvr {
+
+Message ResetMessage();
+
+// The message that ends a press of "Program" with `result` (none for Interrupted).
+Message ResultMessage(ProgramResult result);
+
+Message PortErrorMessage(const std::string& reason);
+
+}  // namespace qvr
