@@ -1,0 +1,110 @@
+#include "HostLine.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+
+#include "SystemError.h"
+
+namespace qvr::sim {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr HostLine::Duration kSlice{20};
+
+// Errors that only mean "nothing to transfer right now". EIO is among them:
+// a master whose slave nobody holds open reports it until the host reopens.
+bool IsTransient(int error) {
+  return error == EAGAIN || error == EWOULDBLOCK || error == EINTR || error == EIO;
+}
+
+}  // namespace
+
+HostLine::HostLine(int masterFd, std::stop_token stop, Duration replyDelay)
+    : fd_(masterFd), stop_(std::move(stop)), replyDelay_(replyDelay) {}
+
+std::optional<std::uint8_t> HostLine::Read(std::optional<Duration> timeout) {
+  const auto start = Clock::now();
+  while (true) {
+    ThrowIfStopped();
+    if (const auto byte = TryRead()) {
+      return byte;
+    }
+    Duration limit = kSlice;
+    if (timeout) {
+      const auto left = *timeout - std::chrono::ceil<Duration>(Clock::now() - start);
+      if (left <= Duration::zero()) {
+        return std::nullopt;
+      }
+      limit = std::min(limit, left);
+    }
+    WaitFor(POLLIN, limit);
+  }
+}
+
+void HostLine::Reply(std::uint8_t byte) {
+  Pause(replyDelay_);
+  while (!TryWrite(byte)) {
+    ThrowIfStopped();
+    WaitFor(POLLOUT, kSlice);
+  }
+}
+
+void HostLine::Pause(Duration duration) {
+  const auto end = Clock::now() + duration;
+  for (auto now = Clock::now(); now < end; now = Clock::now()) {
+    ThrowIfStopped();
+    std::this_thread::sleep_for(std::min<Clock::duration>(kSlice, end - now));
+  }
+  ThrowIfStopped();
+}
+
+std::optional<std::uint8_t> HostLine::TryRead() {
+  std::uint8_t byte = 0;
+  const ssize_t count = ::read(fd_, &byte, 1);
+  if (count == 1) {
+    return byte;
+  }
+  if (count < 0 && !IsTransient(errno)) {
+    ThrowErrno("read from pty master");
+  }
+  return std::nullopt;
+}
+
+// False if the byte must be retried later. With nobody holding the slave
+// open (EIO) the byte is dropped, as it would be on a cable with no host.
+bool HostLine::TryWrite(std::uint8_t byte) {
+  const ssize_t count = ::write(fd_, &byte, 1);
+  if (count == 1 || (count < 0 && errno == EIO)) {
+    return true;
+  }
+  if (count < 0 && !IsTransient(errno)) {
+    ThrowErrno("write to pty master");
+  }
+  return false;
+}
+
+void HostLine::WaitFor(short events, Duration limit) {
+  pollfd entry{fd_, events, 0};
+  const int ready = ::poll(&entry, 1, static_cast<int>(limit.count()));
+  if (ready < 0 && errno != EINTR) {
+    ThrowErrno("poll on pty master");
+  }
+  // A master whose slave nobody holds polls as hung up at once, over and
+  // over; sleep instead of spinning until the host opens the line again.
+  if (ready > 0 && (entry.revents & (POLLHUP | POLLERR)) != 0) {
+    std::this_thread::sleep_for(limit);
+  }
+}
+
+void HostLine::ThrowIfStopped() const {
+  if (stop_.stop_requested()) {
+    throw StopRequested{};
+  }
+}
+
+}  // namespace qvr::sim

@@ -1,0 +1,44 @@
+#include "SessionFiles.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <span>
+
+#include "SystemError.h"
+#include "UniqueFd.h"
+
+namespace qvr::sim {
+
+namespace {
+
+void WriteFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+  const UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!file.valid()) {
+    ThrowErrno("open " + path);
+  }
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(file.get(), bytes.data(), bytes.size());
+    if (written < 0 && errno != EINTR) {
+      ThrowErrno("write " + path);
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(std::max<ssize_t>(written, 0)));
+  }
+}
+
+}  // namespace
+
+void WriteSessionFiles(const SimOptions& options, const SessionResult& result) {
+  if (!options.kernelOut.empty()) {
+    WriteFile(options.kernelOut, result.kernel);
+  }
+  if (!options.imageOut.empty()) {
+    WriteFile(options.imageOut, result.image);
+  }
+  if (!options.wireOut.empty()) {
+    WriteFile(options.wireOut, result.wire);
+  }
+}
+
+}  // namespace qvr::sim

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Protocol.h"
+
+namespace qvr::sim {
+
+// Phases of a download session, in the order the host drives them.
+enum class SessionPhase { Probe, Sync, KernelLength, Kernel, Program, End };
+
+enum class SessionEnd {
+  EndRecord,  // the host sent the end record
+  IdleReset,  // the host went silent mid-session
+  HungUp,     // the device dropped the line (--hangup-after-record)
+  Stopped,    // the simulator was told to stop
+};
+
+// Everything the device saw in one session.
+struct SessionResult {
+  SessionPhase phase = SessionPhase::Probe;  // furthest phase reached
+  SessionEnd end = SessionEnd::Stopped;
+  int probesSeen = 0;
+  int recordsReceived = 0;           // data records, valid or not
+  std::vector<std::uint8_t> kernel;  // kernel bytes received, at most 1024
+  // Data of every record that was valid, ascending and not sent after the
+  // device had refused; 0xFF elsewhere.
+  std::vector<std::uint8_t> image = std::vector<std::uint8_t>(protocol::kImageSize, 0xFF);
+  std::vector<std::uint8_t> wire;  // every byte from the host, in order
+  std::vector<std::string> violations;
+
+  bool completed() const { return end == SessionEnd::EndRecord; }
+  bool ok() const { return completed() && violations.empty(); }
+};
+
+std::string_view PhaseName(SessionPhase phase);
+std::string_view EndName(SessionEnd end);
+
+// One line for logs: good or bad, how it ended, and the counts.
+std::string Describe(const SessionResult& result);
+
+}  // namespace qvr::sim

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qvr::sim {
+
+// How the simulated device behaves, and where it reports what it received.
+// A reply of std::nullopt means the device stays silent at that point.
+struct SimOptions {
+  std::string linkPath;  // --link: symlink to the pty slave
+  int answerProbe = 1;   // answer the Nth probe; 0 = never
+  std::optional<std::uint8_t> syncReply = 0xAA;
+  std::optional<std::size_t> kernelStall;  // answer only this many kernel bytes
+  std::optional<std::uint8_t> eraseReply = 0xAA;
+  int eraseDelayMs = 0;
+  std::map<int, std::optional<std::uint8_t>> recordReplies;  // 1-based record -> reply
+  std::optional<int> hangupAfterRecord;                      // 1-based record
+  int replyDelayMs = 0;                                      // before every reply byte
+  std::string kernelOut;
+  std::string imageOut;
+  std::string wireOut;
+  bool once = false;
+  int idleResetMs = 3000;
+  bool quiet = false;
+
+  // The reply to data record k (1-based): ACK unless overridden.
+  std::optional<std::uint8_t> RecordReply(int k) const;
+};
+
+struct CommandLine {
+  SimOptions options;
+  bool showHelp = false;
+};
+
+class OptionError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Parses the arguments after the program name; accepts "--name value" and
+// "--name=value". Throws OptionError naming the offending option.
+CommandLine ParseSimOptions(const std::vector<std::string>& args);
+
+std::string SimUsage();
+
+}  // namespace qvr::sim
