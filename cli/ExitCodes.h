@@ -15,6 +15,7 @@ enum ExitCode : int {
   ExitEraseError = 9,
   ExitProgrammingError = 10,
   ExitPortError = 11,
+  ExitNoAcknowledge = 12,
   ExitUsage = 64,
   ExitInterrupted = 130,
 };

@@ -6,11 +6,14 @@
 
 namespace qvr::cli {
 
-enum class Command { Help, Version, Check };
+enum class Command { Help, Version, Check, ListPorts, Program };
 
 struct Options {
-  Command command = Command::Help;
+  Command command = Command::Program;
   std::string file;
+  std::string port = "COM1";
+  bool assumeReset = false;  // --yes: the device is already in bootstrap mode
+  bool trace = false;
 };
 
 // Parses the arguments after the program name; nullopt with `error` set when

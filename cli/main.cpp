@@ -1,8 +1,12 @@
+#include <unistd.h>
+
+#include <QCoreApplication>
 #include <iostream>
 
 #include "CheckCommand.h"
 #include "ExitCodes.h"
 #include "Options.h"
+#include "ProgramCommand.h"
 
 using namespace qvr::cli;
 
@@ -13,6 +17,8 @@ int main(int argc, char** argv) {
     std::cerr << "qvr-program: " << error << "\nTry 'qvr-program --help'.\n";
     return ExitUsage;
   }
+  // The serial port needs Qt's application object for its event plumbing.
+  QCoreApplication application(argc, argv);
   switch (options->command) {
     case Command::Help:
       std::cout << UsageText;
@@ -22,6 +28,10 @@ int main(int argc, char** argv) {
       return ExitOk;
     case Command::Check:
       return CheckFile(options->file, std::cout, std::cerr);
+    case Command::ListPorts:
+      return ListPorts(std::cout);
+    case Command::Program:
+      return ProgramFile(*options, {std::cin, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1});
   }
   return ExitUsage;
 }

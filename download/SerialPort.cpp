@@ -1,6 +1,7 @@
 #include "SerialPort.h"
 
 #include <QSerialPort>
+#include <QSerialPortInfo>
 
 #ifdef __linux__
 #include <linux/serial.h>
@@ -113,6 +114,16 @@ std::optional<std::uint8_t> SerialPort::Read(int timeoutMs) {
   char data = 0;
   if (port.read(&data, 1) != 1) Fail("cannot read");
   return static_cast<std::uint8_t>(data);
+}
+
+std::vector<PortDescription> SerialPort::AvailablePorts() {
+  std::vector<PortDescription> ports;
+  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+    QString description = info.description();
+    if (!info.manufacturer().isEmpty()) description += " (" + info.manufacturer() + ")";
+    ports.push_back({info.systemLocation().toStdString(), description.trimmed().toStdString()});
+  }
+  return ports;
 }
 
 void SerialPort::Fail(const std::string& what) {

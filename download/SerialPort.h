@@ -4,8 +4,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qvr {
+
+struct PortDescription {
+  std::string device;
+  std::string description;
+};
 
 // One serial port at 9600 baud, 8N1, no flow control, DTR and RTS held
 // inactive. Failures of the open port itself throw PortError; a port that
@@ -33,6 +39,9 @@ class SerialPort {
   void Write(std::uint8_t byte);
   // One byte, or nothing when none arrives within `timeoutMs`.
   std::optional<std::uint8_t> Read(int timeoutMs);
+
+  // The serial ports this machine has.
+  static std::vector<PortDescription> AvailablePorts();
 
  private:
   struct Device;

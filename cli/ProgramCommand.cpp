@@ -1,0 +1,83 @@
+#include "ProgramCommand.h"
+
+#include <iostream>
+#include <optional>
+
+#include "AppState.h"
+#include "ConsoleFeedback.h"
+#include "Downloader.h"
+#include "ExitCodes.h"
+#include "Interrupts.h"
+#include "LoadDiagnostics.h"
+#include "PortNames.h"
+#include "WireTrace.h"
+
+namespace qvr::cli {
+
+namespace {
+
+int ExitCodeFor(ProgramResult result) {
+  switch (result) {
+    case ProgramResult::Programmed: return ExitOk;
+    case ProgramResult::NoFileLoaded: return ExitNoFileLoaded;
+    case ProgramResult::CannotOpenPort: return ExitCannotOpenPort;
+    case ProgramResult::NoResponse: return ExitNoResponse;
+    case ProgramResult::IllegalResponse: return ExitIllegalResponse;
+    case ProgramResult::EraseError: return ExitEraseError;
+    case ProgramResult::ProgrammingError: return ExitProgrammingError;
+    case ProgramResult::NoAcknowledge: return ExitNoAcknowledge;
+    case ProgramResult::PortFailure: return ExitPortError;
+    case ProgramResult::Interrupted: break;
+  }
+  return ExitInterrupted;
+}
+
+// Frees the images however the command ends.
+struct ImagesInUse {
+  explicit ImagesInUse(Feedback& feedback) { Initialize(feedback); }
+  ~ImagesInUse() { Finitialize(); }
+  ImagesInUse(const ImagesInUse&) = delete;
+  ImagesInUse& operator=(const ImagesInUse&) = delete;
+};
+
+bool LoadProgram(const std::string& fileName, std::ostream& err) {
+  LoadReport report;
+  LoadHexFile(fileName, *ProgramImage, 0, &report);
+  FileLoaded = LoadStatus == LoadResult::Loaded;
+  if (!FileLoaded) PrintLoadFailure(fileName, report, err);
+  return FileLoaded;
+}
+
+}  // namespace
+
+int ProgramFile(const Options& options, Console console) {
+  const std::atomic<bool>& interrupted = CatchInterrupts();
+  ConsoleFeedback feedback(console.in, console.out, console.err,
+                           {.assumeReset = options.assumeReset,
+                            .progressBar = console.errIsTerminal && !options.trace});
+  ImagesInUse images(feedback);
+  if (!LoadProgram(options.file, console.err)) return cli::ExitCodeFor(LoadStatus);
+
+  Downloader downloader(feedback);
+  downloader.ComPort1.SetPort(options.port);
+  downloader.SetInterruptFlag(&interrupted);
+  std::optional<WireTrace> trace;
+  if (options.trace) downloader.SetWireObserver(&trace.emplace(console.err));
+
+  const ProgramResult result = downloader.ProgramDevice();
+  if (result == ProgramResult::CannotOpenPort) console.err << downloader.ComPort1.OpenError() << '\n';
+  if (result == ProgramResult::Interrupted) console.err << "Interrupted; " << options.port << " closed\n";
+  return ExitCodeFor(result);
+}
+
+int ListPorts(std::ostream& out) {
+  for (const PortDescription& port : SerialPort::AvailablePorts()) {
+    out << port.device << (port.description.empty() ? "" : "  " + port.description) << '\n';
+  }
+  for (const char* name : {"COM1", "COM2", "COM3", "COM4"}) {
+    out << name << " is " << DeviceForPort(name) << '\n';
+  }
+  return ExitOk;
+}
+
+}  // namespace qvr::cli

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <iosfwd>
+
+#include "Options.h"
+
+namespace qvr::cli {
+
+struct Console {
+  std::istream& in;
+  std::ostream& out;
+  std::ostream& err;
+  bool errIsTerminal;
+};
+
+// Loads the kernel and the program file, then programs the device on the
+// chosen port. Returns the exit status.
+int ProgramFile(const Options& options, Console console);
+
+// Lists the machine's serial ports and what COM1..COM4 stand for.
+int ListPorts(std::ostream& out);
+
+}  // namespace qvr::cli

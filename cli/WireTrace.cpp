@@ -1,0 +1,28 @@
+#include "WireTrace.h"
+
+#include <cstdio>
+
+namespace qvr::cli {
+
+void WireTrace::Stamp() {
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start_;
+  char text[16];
+  std::snprintf(text, sizeof text, "%10.6f ", elapsed.count());
+  out_ << text;
+}
+
+void WireTrace::Line(const char* direction, std::uint8_t byte) {
+  Stamp();
+  char text[8];
+  std::snprintf(text, sizeof text, "%02X", byte);
+  out_ << direction << text;
+  if (byte >= 0x20 && byte < 0x7F) out_ << "  '" << static_cast<char>(byte) << '\'';
+  out_ << '\n';
+}
+
+void WireTrace::TimedOut(int timeoutMs) {
+  Stamp();
+  out_ << "< nothing within " << timeoutMs << " ms\n";
+}
+
+}  // namespace qvr::cli

@@ -1,0 +1,135 @@
+// The port and the one-byte primitives on a real pseudo-terminal.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "AppState.h"
+#include "Downloader.h"
+#include "PortError.h"
+#include "PortNames.h"
+#include "Pty.h"
+#include "RecordingFeedback.h"
+
+namespace qvr {
+namespace {
+
+class ByteLinkOnPty : public testing::Test {
+ protected:
+  void SetUp() override {
+    downloader.ComPort1.SetPort(pty.slavePath());
+    downloader.ComPort1.Open();
+    ASSERT_TRUE(downloader.ComPort1.Connected()) << downloader.ComPort1.OpenError();
+  }
+
+  void DeviceSends(std::initializer_list<std::uint8_t> bytes) const {
+    const std::vector<std::uint8_t> data(bytes);
+    ASSERT_EQ(::write(pty.masterFd(), data.data(), data.size()), static_cast<ssize_t>(data.size()));
+  }
+
+  std::vector<std::uint8_t> DeviceReceives(std::size_t count) const {
+    std::vector<std::uint8_t> data(count);
+    std::size_t got = 0;
+    for (int tries = 0; got < count && tries < 100; ++tries) {
+      const ssize_t n = ::read(pty.masterFd(), data.data() + got, count - got);
+      if (n > 0) got += static_cast<std::size_t>(n);
+      if (n <= 0) ::usleep(10'000);
+    }
+    data.resize(got);
+    return data;
+  }
+
+  sim::Pty pty;
+  test::RecordingFeedback feedback;
+  Downloader downloader{feedback};
+};
+
+TEST_F(ByteLinkOnPty, RxOnASilentLineTimesOut) {
+  RxError = RxResult::Received;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(downloader.Rx(100), 0);
+  EXPECT_EQ(RxError, RxResult::TimeOut);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+}
+
+TEST_F(ByteLinkOnPty, RxTellsAZeroByteFromATimeOut) {
+  DeviceSends({0x00});
+  EXPECT_EQ(downloader.Rx(1000), 0);
+  EXPECT_EQ(RxError, RxResult::Received);
+}
+
+TEST_F(ByteLinkOnPty, BytesThatArrivedEarlierAreReturnedInOrder) {
+  DeviceSends({0xAA, 0x06});
+  ::usleep(50'000);
+  EXPECT_EQ(downloader.Rx(0), 0xAA);
+  EXPECT_EQ(downloader.Rx(0), 0x06);
+  EXPECT_EQ(RxError, RxResult::Received);
+  EXPECT_EQ(downloader.Rx(0), 0);
+  EXPECT_EQ(RxError, RxResult::TimeOut);
+}
+
+TEST_F(ByteLinkOnPty, AFterATimeOutTheNextByteStillArrives) {
+  downloader.Rx(10);
+  DeviceSends({0x42});
+  EXPECT_EQ(downloader.Rx(1000), 0x42);
+}
+
+TEST_F(ByteLinkOnPty, TxSendsEachByteAsItIs) {
+  for (const std::uint8_t byte : {0x00, 0x55, 0x0D, 0x0A, 0xFF}) downloader.Tx(byte);
+  EXPECT_EQ(DeviceReceives(5), (std::vector<std::uint8_t>{0x00, 0x55, 0x0D, 0x0A, 0xFF}));
+}
+
+TEST_F(ByteLinkOnPty, PurgeDiscardsWhatWasReceived) {
+  DeviceSends({0x01, 0x02});
+  ::usleep(50'000);
+  downloader.ComPort1.Purge();
+  EXPECT_EQ(downloader.Rx(50), 0);
+  EXPECT_EQ(RxError, RxResult::TimeOut);
+}
+
+TEST_F(ByteLinkOnPty, ASecondOpenOfTheSamePortFails) {
+  SerialPort second;
+  second.SetPort(pty.slavePath());
+  second.Open();
+  EXPECT_FALSE(second.Connected());
+  EXPECT_NE(second.OpenError().find(pty.slavePath()), std::string::npos) << second.OpenError();
+}
+
+TEST_F(ByteLinkOnPty, RenamingAnOpenPortMovesIt) {
+  sim::Pty other;
+  downloader.ComPort1.SetPort(other.slavePath());
+  EXPECT_TRUE(downloader.ComPort1.Connected());
+  downloader.Tx(0x55);
+  EXPECT_EQ(::read(other.masterFd(), std::array<char, 1>{}.data(), 1), 1);
+
+  downloader.ComPort1.SetPort("/nonexistent/tty");
+  EXPECT_FALSE(downloader.ComPort1.Connected());
+}
+
+TEST_F(ByteLinkOnPty, ALineThatDropsIsAPortErrorNamingThePort) {
+  pty.HangUp();
+  try {
+    for (int i = 0; i < 100; ++i) {
+      downloader.Tx(0x00);
+      downloader.Rx(10);
+    }
+    FAIL() << "no error after the line dropped";
+  } catch (const PortError& error) {
+    EXPECT_NE(std::string(error.what()).find(pty.slavePath()), std::string::npos) << error.what();
+  }
+}
+
+TEST(PortNames, ComPortsMapToSerialDevicesUnlessTheEnvironmentSaysOtherwise) {
+  ::unsetenv("QVR_COM3");
+  EXPECT_EQ(DeviceForPort("COM1"), "/dev/ttyS0");
+  EXPECT_EQ(DeviceForPort("COM3"), "/dev/ttyS2");
+  ::setenv("QVR_COM3", "/dev/ttyUSB0", 1);
+  EXPECT_EQ(DeviceForPort("COM3"), "/dev/ttyUSB0");
+  EXPECT_EQ(DescribePort("COM3"), "COM3 (/dev/ttyUSB0)");
+  ::unsetenv("QVR_COM3");
+  EXPECT_EQ(DeviceForPort("/dev/ttyACM0"), "/dev/ttyACM0");
+  EXPECT_EQ(DeviceForPort("COMX"), "COMX");
+}
+
+}  // namespace
+}  // namespace qvr
