@@ -7,6 +7,7 @@
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 #endif
+#include <poll.h>
 
 #include "PortError.h"
 #include "PortNames.h"
@@ -45,6 +46,14 @@ void RequestLowLatency([[maybe_unused]] QSerialPort& port) {
     ::ioctl(port.handle(), TIOCSSERIAL, &serial);
   }
 #endif
+}
+
+// A line that hung up reads as end of file, for which Qt reports whatever
+// errno happened to hold; say what really happened instead.
+std::string FailureReason(QSerialPort& port) {
+  pollfd line{port.handle(), POLLIN, 0};
+  if (::poll(&line, 1, 0) == 1 && (line.revents & POLLHUP)) return "the line was hung up";
+  return port.errorString().toStdString();
 }
 
 }  // namespace
@@ -129,7 +138,7 @@ std::vector<PortDescription> SerialPort::AvailablePorts() {
 void SerialPort::Fail(const std::string& what) {
   std::string reason;
   if (device_) {
-    reason = ": " + device_->port.errorString().toStdString();
+    reason = ": " + FailureReason(device_->port);
     device_->port.clearError();
   }
   throw PortError(DescribePort(name_) + ": " + what + reason);

@@ -187,6 +187,7 @@ TEST_F(ProgrammingRun, HangUpMidTransferIsOnePortErrorMessage) {
   EXPECT_EQ(message.caption, "COM Error");
   EXPECT_EQ(message.icon, MessageIcon::Error);
   EXPECT_NE(message.text.find(device.Path()), std::string::npos) << message.text;
+  EXPECT_NE(message.text.find("hung up"), std::string::npos) << message.text;
   EXPECT_FALSE(downloader.ComPort1.Connected());
   EXPECT_EQ(feedback.positions.back(), 0);
 }
