@@ -1,0 +1,120 @@
+// The real qvr-download on a virtual X screen, driven as a user would:
+// "Load file", typing the name into the file dialog, "Program", and Return on
+// each message box, against qvr-sim on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+#include "AppState.h"
+#include "ChildProcess.h"
+#include "Examples.h"
+#include "LoadHexFile.h"
+#include "TempDir.h"
+#include "VirtualDesktop.h"
+
+namespace qvr::test {
+namespace {
+
+constexpr int WindowTimeoutMs = 20000;
+// The download itself, slowed down by the device's reply delay.
+constexpr int DownloadTimeoutMs = 60000;
+
+const QString MainWindow = "^QVR Download v 2\\.00$";
+const QString AnyMessageBox = "^(QVR Info|QVR Error|QVR error|COM Error|File error)$";
+
+// Centres of the window's buttons, in its client area.
+const QPoint LoadFile(45, 36);
+const QPoint Program(45, 84);
+const QPoint CloseButton(133, 84);
+
+std::vector<std::uint8_t> FileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Presses Return on the file dialog until it closes: the first press may only
+// close the name completion's list.
+bool AcceptFileDialog(const VirtualDesktop& desktop, const QString& dialog) {
+  for (int press = 0; press < 3; ++press) {
+    desktop.Key("Return");
+    if (desktop.WaitUntilGone(dialog, 2000)) return true;
+  }
+  return false;
+}
+
+// Dismisses the message box `box` with Return; the box's title.
+std::string Dismiss(const VirtualDesktop& desktop, const QString& box) {
+  const std::string title = desktop.Title(box);
+  desktop.Focus(box);
+  desktop.Key("Return");
+  EXPECT_TRUE(desktop.WaitUntilGone(box, WindowTimeoutMs)) << title;
+  return title;
+}
+
+TEST(Desktop, LoadFileAndProgramThroughTheRealWindow) {
+  const std::vector<std::string> missing = MissingTools({"Xvfb", "xdotool"});
+  if (!missing.empty())
+    GTEST_SKIP() << "needs " << testing::PrintToString(missing) << " (scripts/install-deps)";
+  ASSERT_TRUE(MissingTools({"import"}).empty()) << "screenshots need ImageMagick (scripts/install-deps)";
+
+  TempDir dir;
+  CopyExample(KernelFileName, dir.Path());
+  const std::filesystem::path demo = CopyExample("demo-program.a20", dir.Path());
+  const std::filesystem::path received = dir.Path() / "received.bin";
+  const QString link = QString::fromStdString((dir.Path() / "ttyQVR").string());
+
+  VirtualDesktop desktop;
+  ChildProcess sim(QVR_SIM_EXECUTABLE, {"--link", link, "--once", "--quiet", "--reply-delay", "2",
+                                        "--image-out", QString::fromStdString(received.string())});
+  ASSERT_EQ(sim.ReadLine(WindowTimeoutMs).rfind("qvr-sim: device on ", 0), 0u);
+  QProcessEnvironment environment = desktop.Environment();
+  environment.insert("QVR_COM1", link);
+  // Where the programs are built with sanitizers, these judge the tool's own
+  // code only: the X keyboard library hands strndup unterminated names, and
+  // the message bus library keeps a buffer to the end.
+  environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":strict_string_checks=0");
+  environment.insert("LSAN_OPTIONS",
+                     environment.value("LSAN_OPTIONS") + ":suppressions=" + QVR_LEAK_SUPPRESSIONS);
+  ChildProcess window(QVR_DOWNLOAD_EXECUTABLE, {}, environment, QString::fromStdString(dir.Path().string()));
+
+  const auto form = desktop.WaitForWindow(MainWindow, WindowTimeoutMs);
+  ASSERT_TRUE(form) << "the window did not appear";
+  desktop.Click(*form, LoadFile);
+  const auto open = desktop.WaitForWindow("^Open$", WindowTimeoutMs);
+  ASSERT_TRUE(open) << "the file dialog did not appear";
+  desktop.Focus(*open);
+  desktop.Type("demo-program.a20");
+  ASSERT_TRUE(AcceptFileDialog(desktop, *open));
+
+  desktop.Click(*form, Program);
+  const auto reset = desktop.WaitForWindow(AnyMessageBox, WindowTimeoutMs);
+  ASSERT_TRUE(reset) << "no message after \"Program\"";
+  ASSERT_EQ(Dismiss(desktop, *reset), "QVR Info");
+  // While the device is programmed: these must come to nothing, then or later.
+  desktop.Click(*form, LoadFile);
+  desktop.Key("space");
+
+  const auto result = desktop.WaitForWindow(AnyMessageBox, DownloadTimeoutMs, *reset);
+  ASSERT_TRUE(result) << "the download did not end";
+  EXPECT_EQ(Dismiss(desktop, *result), "QVR Info");
+  EXPECT_EQ(sim.WaitForExit(WindowTimeoutMs), 0) << "the device saw a whole, valid session";
+  EXPECT_FALSE(desktop.WaitForWindow("^Open$|" + AnyMessageBox, 1000))
+      << "input made while busy was acted on";
+
+  const std::string screenshot = QVR_SCREENSHOT;
+  EXPECT_TRUE(desktop.Screenshot(*form, screenshot));
+  std::cout << "window after the download: " << screenshot << '\n';
+
+  Image expected;
+  LoadHexFile(demo.string(), expected, 0);
+  ASSERT_EQ(LoadStatus, LoadResult::Loaded);
+  EXPECT_EQ(FileBytes(received), std::vector<std::uint8_t>(expected.begin(), expected.end()));
+
+  desktop.Click(*form, CloseButton);
+  EXPECT_EQ(window.WaitForExit(WindowTimeoutMs), 0) << "\"Close\" ends the program";
+}
+
+}  // namespace
+}  // namespace qvr::test

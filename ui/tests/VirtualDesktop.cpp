@@ -1,0 +1,95 @@
+#include "VirtualDesktop.h"
+
+#include <QStandardPaths>
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace qvr::test {
+
+namespace {
+
+constexpr int ToolTimeoutMs = 10000;
+constexpr auto PollInterval = std::chrono::milliseconds(50);
+
+// Calls `found` every PollInterval until it returns a value or time is up.
+template <typename Found>
+auto Poll(int timeoutMs, Found found) -> decltype(found()) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (auto result = found()) return result;
+    if (std::chrono::steady_clock::now() >= deadline) return {};
+    std::this_thread::sleep_for(PollInterval);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> MissingTools(const std::vector<std::string>& tools) {
+  std::vector<std::string> missing;
+  for (const std::string& tool : tools) {
+    if (QStandardPaths::findExecutable(QString::fromStdString(tool)).isEmpty()) missing.push_back(tool);
+  }
+  return missing;
+}
+
+// Xvfb picks a free display itself and prints its number once it accepts clients.
+VirtualDesktop::VirtualDesktop()
+    : server_(std::make_unique<ChildProcess>(
+          "Xvfb", QStringList{"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"})),
+      environment_(QProcessEnvironment::systemEnvironment()) {
+  environment_.insert("DISPLAY", ":" + QString::fromStdString(server_->ReadLine(15000)));
+  environment_.insert("QT_QPA_PLATFORM", "xcb");
+  environment_.remove("WAYLAND_DISPLAY");
+}
+
+std::optional<QString> VirtualDesktop::WaitForWindow(const QString& titlePattern, int timeoutMs,
+                                                     const QString& except) const {
+  return Poll(timeoutMs, [&]() -> std::optional<QString> {
+    for (const QString& window : ShownWindows(titlePattern)) {
+      if (window != except) return window;
+    }
+    return std::nullopt;
+  });
+}
+
+bool VirtualDesktop::WaitUntilGone(const QString& window, int timeoutMs) const {
+  return Poll(timeoutMs, [&] {
+    const std::vector<QString> shown = ShownWindows(".*");
+    return std::ranges::find(shown, window) == shown.end();
+  });
+}
+
+std::string VirtualDesktop::Title(const QString& window) const {
+  return QString::fromStdString(Xdotool({"getwindowname", window}).value_or("")).trimmed().toStdString();
+}
+
+void VirtualDesktop::Click(const QString& window, QPoint at) const {
+  Xdotool({"mousemove", "--window", window, QString::number(at.x()), QString::number(at.y()), "click", "1"});
+}
+
+void VirtualDesktop::Focus(const QString& window) const { Xdotool({"windowfocus", window}); }
+
+void VirtualDesktop::Type(const QString& text) const { Xdotool({"type", "--delay", "20", text}); }
+
+void VirtualDesktop::Key(const QString& key) const { Xdotool({"key", key}); }
+
+bool VirtualDesktop::Screenshot(const QString& window, const std::string& file) const {
+  return RunTool("import", {"-window", window, QString::fromStdString(file)}, environment_, ToolTimeoutMs)
+      .has_value();
+}
+
+std::vector<QString> VirtualDesktop::ShownWindows(const QString& titlePattern) const {
+  std::vector<QString> windows;
+  const auto found = Xdotool({"search", "--onlyvisible", "--name", titlePattern});
+  for (const QString& line : QString::fromStdString(found.value_or("")).split('\n', Qt::SkipEmptyParts)) {
+    windows.push_back(line.trimmed());
+  }
+  return windows;
+}
+
+std::optional<std::string> VirtualDesktop::Xdotool(const QStringList& arguments) const {
+  return RunTool("xdotool", arguments, environment_, ToolTimeoutMs);
+}
+
+}  // namespace qvr::test

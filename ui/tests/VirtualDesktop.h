@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QPoint>
+#include <QProcessEnvironment>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+
+namespace qvr::test {
+
+// The tools the desktop test drives a real window with, which are not on PATH.
+std::vector<std::string> MissingTools(const std::vector<std::string>& tools);
+
+// A virtual X screen (Xvfb) for the life of the object, seen and driven
+// through xdotool as a user would: by window titles, clicks and keys.
+class VirtualDesktop {
+ public:
+  VirtualDesktop();
+
+  // The test's environment with this screen as the display.
+  const QProcessEnvironment& Environment() const { return environment_; }
+
+  // A shown window whose title matches `titlePattern` (a regular expression)
+  // other than `except`, once there is one.
+  std::optional<QString> WaitForWindow(const QString& titlePattern, int timeoutMs,
+                                       const QString& except = {}) const;
+  bool WaitUntilGone(const QString& window, int timeoutMs) const;
+  std::string Title(const QString& window) const;
+
+  void Click(const QString& window, QPoint at) const;
+  void Focus(const QString& window) const;
+  void Type(const QString& text) const;
+  void Key(const QString& key) const;
+  bool Screenshot(const QString& window, const std::string& file) const;
+
+ private:
+  std::vector<QString> ShownWindows(const QString& titlePattern) const;
+  std::optional<std::string> Xdotool(const QStringList& arguments) const;
+
+  std::unique_ptr<ChildProcess> server_;
+  QProcessEnvironment environment_;
+};
+
+}  // namespace qvr::test

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Examples.h"
+#include "ScriptedDialogs.h"
+#include "TempDir.h"
+#include "Unit1.h"
+
+namespace qvr::test {
+
+// A folder holding the demo kernel and the demo program as the current
+// directory, and the window opened in it with scripted dialogs.
+class WindowTest : public testing::Test {
+ protected:
+  WindowTest();
+  ~WindowTest() override;
+
+  std::string DemoProgram() const { return (dir.Path() / "demo-program.a20").string(); }
+
+  // Picks `fileName` in the open dialog of "Load file".
+  void Load(const std::string& fileName);
+
+  // Makes the port named `port` ("COM2") lead to `device` for the rest of the test.
+  void RoutePort(const std::string& port, const std::string& device);
+
+  TempDir dir;
+  std::optional<CurrentDirectory> here;
+  ScriptedDialogs dialogs;
+  std::unique_ptr<TForm1> form;
+
+ private:
+  std::vector<std::string> routedPorts_;
+};
+
+}  // namespace qvr::test
