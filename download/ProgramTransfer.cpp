@@ -39,6 +39,9 @@ class RecordWriter {
 }  // namespace
 
 void Downloader::SendDataRecord(std::size_t offset) {
+  // Only the answer to this record may count as its acknowledgement, not a
+  // byte the device or a noisy line sent unasked before it.
+  ComPort1.DiscardInput();
   Tx(RecordMark);
   RecordWriter record(*this);
   record.SendHexByte(static_cast<std::uint8_t>(BlockSize));

@@ -98,6 +98,11 @@ void SerialPort::Purge() {
   if (!device_->port.clear(QSerialPort::AllDirections)) Fail("cannot purge");
 }
 
+void SerialPort::DiscardInput() {
+  if (!Connected()) Fail("port is not open");
+  if (!device_->port.clear(QSerialPort::Input)) Fail("cannot purge");
+}
+
 void SerialPort::Write(std::uint8_t byte) {
   if (!Connected()) Fail("port is not open");
   QSerialPort& port = device_->port;

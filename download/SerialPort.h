@@ -36,6 +36,8 @@ class SerialPort {
 
   // Discards what was received and not read, and what was not yet sent.
   void Purge();
+  // Discards only what was received and not read.
+  void DiscardInput();
   void Write(std::uint8_t byte);
   // One byte, or nothing when none arrives within `timeoutMs`.
   std::optional<std::uint8_t> Read(int timeoutMs);

@@ -150,6 +150,10 @@ class Session {
     line_.Pause(HostLine::Duration(options_.eraseDelayMs));
     Reply(*reply);
     Note("erase result " + HexText(*reply) + " sent");
+    if (options_.strayByte) {
+      Reply(*options_.strayByte);
+      Note("stray byte " + HexText(*options_.strayByte) + " sent");
+    }
     if (*reply != kDeviceOk) {
       StopData("erase failure " + HexText(*reply));
     }

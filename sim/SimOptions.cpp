@@ -73,6 +73,7 @@ const std::map<std::string, Apply, std::less<>>& ValueOptions() {
       {"--kernel-stall", Number(&SimOptions::kernelStall, 0, static_cast<int>(protocol::kKernelSize))},
       {"--erase-reply", Reply(&SimOptions::eraseReply)},
       {"--erase-delay", Number(&SimOptions::eraseDelayMs, 0, kMaxDelayMs)},
+      {"--stray-byte", Reply(&SimOptions::strayByte)},
       {"--record-reply", AddRecordReply},
       {"--hangup-after-record", Number(&SimOptions::hangupAfterRecord, 1, kMaxRecord)},
       {"--reply-delay", Number(&SimOptions::replyDelayMs, 0, kMaxDelayMs)},
@@ -143,6 +144,8 @@ Simulates a QVR-family device on a pseudo-terminal. Prints one line,
   --kernel-stall N         stop answering after N kernel bytes
   --erase-reply HEX|none   erase result after the kernel (default AA)
   --erase-delay MS         wait before the erase result (default 0)
+  --stray-byte HEX         send HEX unasked right after the erase result, as a
+                           noisy line might
   --record-reply K=HEX|K=none
                            reply to data record K, 1-based (default 06 = ACK);
                            repeatable

@@ -19,6 +19,7 @@ struct SimOptions {
   std::optional<std::size_t> kernelStall;  // answer only this many kernel bytes
   std::optional<std::uint8_t> eraseReply = 0xAA;
   int eraseDelayMs = 0;
+  std::optional<std::uint8_t> strayByte;  // sent unasked right after the erase result
   std::map<int, std::optional<std::uint8_t>> recordReplies;  // 1-based record -> reply
   std::optional<int> hangupAfterRecord;                      // 1-based record
   int replyDelayMs = 0;                                      // before every reply byte

@@ -168,6 +168,12 @@ TEST_F(ProgrammingRun, RefusedRecordStopsTheStreamButNotTheEndRecord) {
                           test::DataRecord(*ProgramImage, 0x0000), test::EndRecordBytes()}));
 }
 
+TEST_F(ProgrammingRun, AnUnaskedAcknowledgeDoesNotPassForARecordsAnswer) {
+  (*ProgramImage)[0x10FF] = 0xFF;  // one record only: its refusal is the last word
+  test::SimulatedDevice device({.strayByte = 0x06, .recordReplies = {{1, 0x15}}});
+  EXPECT_EQ(Run(device), ProgramResult::ProgrammingError);
+}
+
 TEST_F(ProgrammingRun, AFailedSyncLeavesThePortOpenForTheNextPress) {
   {
     test::SimulatedDevice device({.syncReply = 0x00});
