@@ -35,7 +35,7 @@ class ProgramProcess : public testing::Test {
   Subprocess StartDevice(std::vector<std::string> options) const {
     std::vector<std::string> argv{QVR_SIM, "--reply-delay", "2", "--image-out", ImageOut().string()};
     argv.insert(argv.end(), options.begin(), options.end());
-    return Subprocess(argv, dir.Path());
+    return Subprocess(argv, {.directory = dir.Path()});
   }
 
   static std::string PortOf(Subprocess& device) {
@@ -47,7 +47,7 @@ class ProgramProcess : public testing::Test {
   }
 
   Subprocess StartProgram(const std::string& port) const {
-    return Subprocess({QVR_PROGRAM, "--port", port, "--yes", ProgramFile}, dir.Path());
+    return Subprocess({QVR_PROGRAM, "--port", port, "--yes", ProgramFile}, {.directory = dir.Path()});
   }
 
   // The kernel goes first; its progress lines show that the download is under way.

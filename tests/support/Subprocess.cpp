@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cerrno>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -39,26 +40,59 @@ struct SpawnSetup {
   posix_spawnattr_t attributes;
 };
 
+// Pointers into `strings`, then a null: exec's argument and environment arrays,
+// which posix_spawn reads and never writes.
+std::vector<char*> NullTerminated(const std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (const std::string& text : strings) pointers.push_back(const_cast<char*>(text.c_str()));
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+std::vector<std::string> Entries(const Environment& environment) {
+  std::vector<std::string> entries;
+  for (const auto& [name, value] : environment) entries.push_back(name + "=" + value);
+  return entries;
+}
+
+void CloseOpen(std::initializer_list<int> fds) {
+  for (const int fd : fds) {
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+// A program that ignores the request to stop gets this long before it is killed.
+constexpr std::chrono::seconds StopGrace(5);
+
 }  // namespace
 
-Subprocess::Subprocess(const std::vector<std::string>& argv, const std::filesystem::path& directory)
-    : name_(argv.at(0)) {
-  int outPipe[2];
-  int errPipe[2];
+Environment OwnEnvironment() {
+  Environment environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const auto equals = text.find('=');
+    if (equals != std::string_view::npos)
+      environment.emplace(text.substr(0, equals), text.substr(equals + 1));
+  }
+  return environment;
+}
+
+Subprocess::Subprocess(const std::vector<std::string>& argv, const Launch& launch) : name_(argv.at(0)) {
+  int outPipe[2] = {-1, -1};
+  int errPipe[2] = {-1, -1};
   if (::pipe2(outPipe, O_CLOEXEC) != 0) Throw(errno, "pipe for " + name_);
-  out_.fd = outPipe[0];
-  if (::pipe2(errPipe, O_CLOEXEC) != 0) {
+  if (!launch.forwardErrors && ::pipe2(errPipe, O_CLOEXEC) != 0) {
     const int error = errno;
-    ::close(outPipe[1]);
+    CloseOpen({outPipe[0], outPipe[1]});
     Throw(error, "pipe for " + name_);
   }
-  err_.fd = errPipe[0];
 
   SpawnSetup setup;
   posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&setup.actions, outPipe[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&setup.actions, errPipe[1], STDERR_FILENO);
-  posix_spawn_file_actions_addchdir_np(&setup.actions, directory.c_str());
+  if (errPipe[1] >= 0) posix_spawn_file_actions_adddup2(&setup.actions, errPipe[1], STDERR_FILENO);
+  if (!launch.directory.empty())
+    posix_spawn_file_actions_addchdir_np(&setup.actions, launch.directory.c_str());
   // The test runner may block or ignore signals that the program must see as a user's would.
   sigset_t none;
   sigset_t all;
@@ -68,27 +102,24 @@ Subprocess::Subprocess(const std::vector<std::string>& argv, const std::filesyst
   posix_spawnattr_setsigdefault(&setup.attributes, &all);
   posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  const int error = ::posix_spawn(&pid_, name_.c_str(), &setup.actions, &setup.attributes, args.data(), environ);
-  ::close(outPipe[1]);
-  ::close(errPipe[1]);
+  const std::vector<std::string> environment = Entries(launch.environment.value_or(OwnEnvironment()));
+  const int error = ::posix_spawnp(&pid_, name_.c_str(), &setup.actions, &setup.attributes,
+                                   NullTerminated(argv).data(), NullTerminated(environment).data());
+  CloseOpen({outPipe[1], errPipe[1]});
   if (error != 0) {
-    ::close(out_.fd);
-    ::close(err_.fd);
+    CloseOpen({outPipe[0], errPipe[0]});
     Throw(error, "posix_spawn " + name_);
   }
+  out_.fd = outPipe[0];
+  err_.fd = errPipe[0];
 }
 
 Subprocess::~Subprocess() {
   if (pid_ > 0) {
-    Signal(SIGKILL);
-    Reap(true);
+    Signal(SIGTERM);
+    Wait(StopGrace);
   }
-  for (const int fd : {out_.fd, err_.fd}) {
-    if (fd >= 0) ::close(fd);
-  }
+  CloseOpen({out_.fd, err_.fd});
 }
 
 // Never kill(-1, ...): that would reach every process we may signal.
@@ -97,12 +128,19 @@ void Subprocess::Signal(int signal) const {
 }
 
 bool Subprocess::WaitForOutput(std::string_view text, std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  while (out_.text.find(text) == std::string::npos && err_.text.find(text) == std::string::npos) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0 || !Collect(left)) return false;
+  return CollectUntil(
+      [&] { return out_.text.find(text) != std::string::npos || err_.text.find(text) != std::string::npos; },
+      timeout);
+}
+
+std::string Subprocess::ReadLine(std::chrono::milliseconds timeout) {
+  std::size_t end = std::string::npos;
+  if (!CollectUntil([&] { return (end = out_.text.find('\n', lineStart_)) != std::string::npos; }, timeout)) {
+    throw std::runtime_error(name_ + " printed no line within " + std::to_string(timeout.count()) + " ms");
   }
-  return true;
+  std::string line = out_.text.substr(lineStart_, end - lineStart_);
+  lineStart_ = end + 1;
+  return line;
 }
 
 std::optional<int> Subprocess::Wait(std::chrono::milliseconds timeout) {
@@ -120,6 +158,15 @@ std::optional<int> Subprocess::Wait(std::chrono::milliseconds timeout) {
   Signal(SIGKILL);
   Reap(true);
   return std::nullopt;
+}
+
+bool Subprocess::CollectUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (!done()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0 || !Collect(left)) return false;
+  }
+  return true;
 }
 
 bool Subprocess::Collect(std::chrono::milliseconds timeout) {
@@ -152,6 +199,13 @@ std::optional<int> Subprocess::Reap(bool block) {
   pid_ = -1;
   status_ = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
   return status_;
+}
+
+std::optional<std::string> RunTool(const std::vector<std::string>& argv, const Environment& environment,
+                                   std::chrono::milliseconds timeout) {
+  Subprocess tool(argv, {.environment = environment, .forwardErrors = true});
+  if (tool.Wait(timeout) != 0) return std::nullopt;
+  return tool.Out();
 }
 
 }  // namespace qvr::test

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,13 +13,29 @@
 
 namespace qvr::test {
 
-// A program of ours run as its own process, as a user or a script runs it:
-// stdin from /dev/null, stdout and stderr collected through pipes. One that
-// still runs when the object goes is killed.
+// Environment variables by name.
+using Environment = std::map<std::string, std::string>;
+
+// The test's own environment.
+Environment OwnEnvironment();
+
+// How a program is started: in the test's own directory and environment
+// unless given others.
+struct Launch {
+  std::filesystem::path directory;
+  std::optional<Environment> environment;
+  // Its stderr goes to the test's own output instead of into Err().
+  bool forwardErrors = false;
+};
+
+// A program run as its own process, as a user or a script runs it: found on
+// PATH unless named by a path, stdin from /dev/null, stdout (and stderr unless
+// forwarded) collected through pipes. One that still runs when the object
+// goes is asked to stop (SIGTERM) and killed if it has not within seconds.
 class Subprocess {
  public:
-  // Starts `argv` in `directory`; throws std::system_error naming the program.
-  Subprocess(const std::vector<std::string>& argv, const std::filesystem::path& directory);
+  // Starts `argv`; throws std::system_error naming the program.
+  Subprocess(const std::vector<std::string>& argv, const Launch& launch);
   ~Subprocess();
   Subprocess(const Subprocess&) = delete;
   Subprocess& operator=(const Subprocess&) = delete;
@@ -27,6 +45,10 @@ class Subprocess {
   // Collects output until `text` shows in stdout or stderr; false if it did
   // not within `timeout` or the program closed both first.
   bool WaitForOutput(std::string_view text, std::chrono::milliseconds timeout);
+
+  // The next line of stdout, without its end; throws std::runtime_error when
+  // none comes within `timeout`.
+  std::string ReadLine(std::chrono::milliseconds timeout);
 
   // Collects the rest of the output and returns the exit status (128 + the
   // signal for a killed program); nullopt, after killing it, when the program
@@ -42,6 +64,9 @@ class Subprocess {
     std::string text;
   };
 
+  // Collects output until `done` holds; false if it did not within `timeout`
+  // or both pipes closed first.
+  bool CollectUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
   // Reads what is there, waiting up to `timeout` for more; false once both pipes are closed.
   bool Collect(std::chrono::milliseconds timeout);
   std::optional<int> Reap(bool block);
@@ -51,6 +76,12 @@ class Subprocess {
   std::optional<int> status_;  // once reaped
   Pipe out_;
   Pipe err_;
+  std::size_t lineStart_ = 0;  // in out_.text, past the lines ReadLine returned
 };
+
+// Runs `argv` to its end, its errors on the test's own output; its standard
+// output, or nothing when it failed or did not end within `timeout`.
+std::optional<std::string> RunTool(const std::vector<std::string>& argv, const Environment& environment,
+                                   std::chrono::milliseconds timeout);
 
 }  // namespace qvr::test

@@ -8,18 +8,20 @@
 #include <iterator>
 
 #include "AppState.h"
-#include "ChildProcess.h"
 #include "Examples.h"
 #include "LoadHexFile.h"
+#include "Subprocess.h"
 #include "TempDir.h"
 #include "VirtualDesktop.h"
 
 namespace qvr::test {
 namespace {
 
-constexpr int WindowTimeoutMs = 20000;
+using namespace std::chrono_literals;
+
+constexpr auto WindowTimeout = 20s;
 // The download itself, slowed down by the device's reply delay.
-constexpr int DownloadTimeoutMs = 60000;
+constexpr auto DownloadTimeout = 60s;
 
 const QString MainWindow = "^QVR Download v 2\\.00$";
 const QString AnyMessageBox = "^(QVR Info|QVR Error|QVR error|COM Error|File error)$";
@@ -39,7 +41,7 @@ std::vector<std::uint8_t> FileBytes(const std::filesystem::path& file) {
 bool AcceptFileDialog(const VirtualDesktop& desktop, const QString& dialog) {
   for (int press = 0; press < 3; ++press) {
     desktop.Key("Return");
-    if (desktop.WaitUntilGone(dialog, 2000)) return true;
+    if (desktop.WaitUntilGone(dialog, 2s)) return true;
   }
   return false;
 }
@@ -49,7 +51,7 @@ std::string Dismiss(const VirtualDesktop& desktop, const QString& box) {
   const std::string title = desktop.Title(box);
   desktop.Focus(box);
   desktop.Key("Return");
-  EXPECT_TRUE(desktop.WaitUntilGone(box, WindowTimeoutMs)) << title;
+  EXPECT_TRUE(desktop.WaitUntilGone(box, WindowTimeout)) << title;
   return title;
 }
 
@@ -63,45 +65,45 @@ TEST(Desktop, LoadFileAndProgramThroughTheRealWindow) {
   CopyExample(KernelFileName, dir.Path());
   const std::filesystem::path demo = CopyExample("demo-program.a20", dir.Path());
   const std::filesystem::path received = dir.Path() / "received.bin";
-  const QString link = QString::fromStdString((dir.Path() / "ttyQVR").string());
+  const std::string link = (dir.Path() / "ttyQVR").string();
 
   VirtualDesktop desktop;
-  ChildProcess sim(QVR_SIM_EXECUTABLE, {"--link", link, "--once", "--quiet", "--reply-delay", "2",
-                                        "--image-out", QString::fromStdString(received.string())});
-  ASSERT_EQ(sim.ReadLine(WindowTimeoutMs).rfind("qvr-sim: device on ", 0), 0u);
-  QProcessEnvironment environment = desktop.Environment();
-  environment.insert("QVR_COM1", link);
+  Subprocess sim({QVR_SIM_EXECUTABLE, "--link", link, "--once", "--quiet", "--reply-delay", "2",
+                  "--image-out", received.string()},
+                 {.forwardErrors = true});
+  ASSERT_EQ(sim.ReadLine(WindowTimeout).rfind("qvr-sim: device on ", 0), 0u);
+  Environment environment = desktop.Environment();
+  environment["QVR_COM1"] = link;
   // Where the programs are built with sanitizers, these judge the tool's own
   // code only: the X keyboard library hands strndup unterminated names, and
   // the message bus library keeps a buffer to the end.
-  environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":strict_string_checks=0");
-  environment.insert("LSAN_OPTIONS",
-                     environment.value("LSAN_OPTIONS") + ":suppressions=" + QVR_LEAK_SUPPRESSIONS);
-  ChildProcess window(QVR_DOWNLOAD_EXECUTABLE, {}, environment, QString::fromStdString(dir.Path().string()));
+  environment["ASAN_OPTIONS"] += ":strict_string_checks=0";
+  environment["LSAN_OPTIONS"] += std::string(":suppressions=") + QVR_LEAK_SUPPRESSIONS;
+  Subprocess window({QVR_DOWNLOAD_EXECUTABLE},
+                    {.directory = dir.Path(), .environment = environment, .forwardErrors = true});
 
-  const auto form = desktop.WaitForWindow(MainWindow, WindowTimeoutMs);
+  const auto form = desktop.WaitForWindow(MainWindow, WindowTimeout);
   ASSERT_TRUE(form) << "the window did not appear";
   desktop.Click(*form, LoadFile);
-  const auto open = desktop.WaitForWindow("^Open$", WindowTimeoutMs);
+  const auto open = desktop.WaitForWindow("^Open$", WindowTimeout);
   ASSERT_TRUE(open) << "the file dialog did not appear";
   desktop.Focus(*open);
   desktop.Type("demo-program.a20");
   ASSERT_TRUE(AcceptFileDialog(desktop, *open));
 
   desktop.Click(*form, Program);
-  const auto reset = desktop.WaitForWindow(AnyMessageBox, WindowTimeoutMs);
+  const auto reset = desktop.WaitForWindow(AnyMessageBox, WindowTimeout);
   ASSERT_TRUE(reset) << "no message after \"Program\"";
   ASSERT_EQ(Dismiss(desktop, *reset), "QVR Info");
   // While the device is programmed: these must come to nothing, then or later.
   desktop.Click(*form, LoadFile);
   desktop.Key("space");
 
-  const auto result = desktop.WaitForWindow(AnyMessageBox, DownloadTimeoutMs, *reset);
+  const auto result = desktop.WaitForWindow(AnyMessageBox, DownloadTimeout, *reset);
   ASSERT_TRUE(result) << "the download did not end";
   EXPECT_EQ(Dismiss(desktop, *result), "QVR Info");
-  EXPECT_EQ(sim.WaitForExit(WindowTimeoutMs), 0) << "the device saw a whole, valid session";
-  EXPECT_FALSE(desktop.WaitForWindow("^Open$|" + AnyMessageBox, 1000))
-      << "input made while busy was acted on";
+  EXPECT_EQ(sim.Wait(WindowTimeout), 0) << "the device saw a whole, valid session";
+  EXPECT_FALSE(desktop.WaitForWindow("^Open$|" + AnyMessageBox, 1s)) << "input made while busy was acted on";
 
   const std::string screenshot = QVR_SCREENSHOT;
   EXPECT_TRUE(desktop.Screenshot(*form, screenshot));
@@ -113,7 +115,7 @@ TEST(Desktop, LoadFileAndProgramThroughTheRealWindow) {
   EXPECT_EQ(FileBytes(received), std::vector<std::uint8_t>(expected.begin(), expected.end()));
 
   desktop.Click(*form, CloseButton);
-  EXPECT_EQ(window.WaitForExit(WindowTimeoutMs), 0) << "\"Close\" ends the program";
+  EXPECT_EQ(window.Wait(WindowTimeout), 0) << "\"Close\" ends the program";
 }
 
 }  // namespace

@@ -9,13 +9,15 @@ namespace qvr::test {
 
 namespace {
 
-constexpr int ToolTimeoutMs = 10000;
+using namespace std::chrono_literals;
+
+constexpr auto ToolTimeout = 10s;
 constexpr auto PollInterval = std::chrono::milliseconds(50);
 
 // Calls `found` every PollInterval until it returns a value or time is up.
 template <typename Found>
-auto Poll(int timeoutMs, Found found) -> decltype(found()) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+auto Poll(std::chrono::milliseconds timeout, Found found) -> decltype(found()) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     if (auto result = found()) return result;
     if (std::chrono::steady_clock::now() >= deadline) return {};
@@ -35,17 +37,18 @@ std::vector<std::string> MissingTools(const std::vector<std::string>& tools) {
 
 // Xvfb picks a free display itself and prints its number once it accepts clients.
 VirtualDesktop::VirtualDesktop()
-    : server_(std::make_unique<ChildProcess>(
-          "Xvfb", QStringList{"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"})),
-      environment_(QProcessEnvironment::systemEnvironment()) {
-  environment_.insert("DISPLAY", ":" + QString::fromStdString(server_->ReadLine(15000)));
-  environment_.insert("QT_QPA_PLATFORM", "xcb");
-  environment_.remove("WAYLAND_DISPLAY");
+    : server_({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+              {.forwardErrors = true}),
+      environment_(OwnEnvironment()) {
+  environment_["DISPLAY"] = ":" + server_.ReadLine(15s);
+  environment_["QT_QPA_PLATFORM"] = "xcb";
+  environment_.erase("WAYLAND_DISPLAY");
 }
 
-std::optional<QString> VirtualDesktop::WaitForWindow(const QString& titlePattern, int timeoutMs,
+std::optional<QString> VirtualDesktop::WaitForWindow(const QString& titlePattern,
+                                                     std::chrono::milliseconds timeout,
                                                      const QString& except) const {
-  return Poll(timeoutMs, [&]() -> std::optional<QString> {
+  return Poll(timeout, [&]() -> std::optional<QString> {
     for (const QString& window : ShownWindows(titlePattern)) {
       if (window != except) return window;
     }
@@ -53,8 +56,8 @@ std::optional<QString> VirtualDesktop::WaitForWindow(const QString& titlePattern
   });
 }
 
-bool VirtualDesktop::WaitUntilGone(const QString& window, int timeoutMs) const {
-  return Poll(timeoutMs, [&] {
+bool VirtualDesktop::WaitUntilGone(const QString& window, std::chrono::milliseconds timeout) const {
+  return Poll(timeout, [&] {
     const std::vector<QString> shown = ShownWindows(".*");
     return std::ranges::find(shown, window) == shown.end();
   });
@@ -75,8 +78,7 @@ void VirtualDesktop::Type(const QString& text) const { Xdotool({"type", "--delay
 void VirtualDesktop::Key(const QString& key) const { Xdotool({"key", key}); }
 
 bool VirtualDesktop::Screenshot(const QString& window, const std::string& file) const {
-  return RunTool("import", {"-window", window, QString::fromStdString(file)}, environment_, ToolTimeoutMs)
-      .has_value();
+  return RunTool({"import", "-window", window.toStdString(), file}, environment_, ToolTimeout).has_value();
 }
 
 std::vector<QString> VirtualDesktop::ShownWindows(const QString& titlePattern) const {
@@ -89,7 +91,9 @@ std::vector<QString> VirtualDesktop::ShownWindows(const QString& titlePattern) c
 }
 
 std::optional<std::string> VirtualDesktop::Xdotool(const QStringList& arguments) const {
-  return RunTool("xdotool", arguments, environment_, ToolTimeoutMs);
+  std::vector<std::string> argv{"xdotool"};
+  for (const QString& argument : arguments) argv.push_back(argument.toStdString());
+  return RunTool(argv, environment_, ToolTimeout);
 }
 
 }  // namespace qvr::test

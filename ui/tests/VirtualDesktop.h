@@ -1,14 +1,14 @@
 #pragma once
 
 #include <QPoint>
-#include <QProcessEnvironment>
 #include <QString>
-#include <memory>
+#include <QStringList>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
+#include "Subprocess.h"
 
 namespace qvr::test {
 
@@ -22,13 +22,13 @@ class VirtualDesktop {
   VirtualDesktop();
 
   // The test's environment with this screen as the display.
-  const QProcessEnvironment& Environment() const { return environment_; }
+  const test::Environment& Environment() const { return environment_; }
 
   // A shown window whose title matches `titlePattern` (a regular expression)
   // other than `except`, once there is one.
-  std::optional<QString> WaitForWindow(const QString& titlePattern, int timeoutMs,
+  std::optional<QString> WaitForWindow(const QString& titlePattern, std::chrono::milliseconds timeout,
                                        const QString& except = {}) const;
-  bool WaitUntilGone(const QString& window, int timeoutMs) const;
+  bool WaitUntilGone(const QString& window, std::chrono::milliseconds timeout) const;
   std::string Title(const QString& window) const;
 
   void Click(const QString& window, QPoint at) const;
@@ -41,8 +41,8 @@ class VirtualDesktop {
   std::vector<QString> ShownWindows(const QString& titlePattern) const;
   std::optional<std::string> Xdotool(const QStringList& arguments) const;
 
-  std::unique_ptr<ChildProcess> server_;
-  QProcessEnvironment environment_;
+  Subprocess server_;
+  test::Environment environment_;
 };
 
 }  // namespace qvr::test
