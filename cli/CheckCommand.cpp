@@ -4,6 +4,7 @@
 
 #include "AppState.h"
 #include "ExitCodes.h"
+#include "HexFormat.h"
 #include "LineTiming.h"
 #include "LoadDiagnostics.h"
 #include "ProgramRecords.h"
@@ -15,8 +16,8 @@ namespace {
 void PrintRanges(const LoadReport& report, std::ostream& out) {
   const char* separator = " at ";
   for (const AddressRange& range : report.ranges) {
-    out << separator << Hex4(range.first);
-    if (range.last != range.first) out << '-' << Hex4(range.last);
+    out << separator << HexText(range.first, 4);
+    if (range.last != range.first) out << '-' << HexText(range.last, 4);
     separator = ", ";
   }
 }

@@ -1,9 +1,8 @@
 #include "LoadDiagnostics.h"
 
-#include <cstdio>
-
 #include "LoadMessages.h"
 #include "ExitCodes.h"
+#include "HexFormat.h"
 
 namespace qvr::cli {
 
@@ -21,17 +20,11 @@ int ExitCodeFor(LoadResult status) {
   return ExitChecksumError;
 }
 
-std::string Hex4(unsigned value) {
-  char text[5];
-  std::snprintf(text, sizeof text, "%04X", value & 0xFFFF);
-  return text;
-}
-
 void PrintLoadFailure(const std::string& fileName, const LoadReport& report, std::ostream& err) {
   err << LoadFailedMessage(LoadStatus).text << '\n' << fileName << ':';
   if (report.line != 0) {
     err << report.line << ": record " << report.record;
-    if (report.address) err << " (address " << Hex4(*report.address) << ')';
+    if (report.address) err << " (address " << HexText(*report.address, 4) << ')';
     err << ':';
   }
   err << ' ' << report.reason << '\n';

@@ -13,6 +13,4 @@ int ExitCodeFor(LoadResult status);
 // The window's message for a failed load, then where the file went wrong.
 void PrintLoadFailure(const std::string& fileName, const LoadReport& report, std::ostream& err);
 
-std::string Hex4(unsigned value);
-
 }  // namespace qvr::cli

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "HexFormat.h"
+
 namespace qvr::cli {
 
 void WireTrace::Stamp() {
@@ -13,9 +15,7 @@ void WireTrace::Stamp() {
 
 void WireTrace::Line(const char* direction, std::uint8_t byte) {
   Stamp();
-  char text[8];
-  std::snprintf(text, sizeof text, "%02X", byte);
-  out_ << direction << text;
+  out_ << direction << HexText(byte, 2);
   if (byte >= 0x20 && byte < 0x7F) out_ << "  '" << static_cast<char>(byte) << '\'';
   out_ << '\n';
 }

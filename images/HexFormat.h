@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace qvr {
 
@@ -16,6 +17,15 @@ inline constexpr std::optional<std::uint8_t> HexDigitValue(std::uint8_t c) {
   if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
   if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
   return std::nullopt;
+}
+
+// `value` as `digits` upper-case hex digits, high digit first.
+inline std::string HexText(unsigned value, int digits) {
+  std::string text(static_cast<std::size_t>(digits), '0');
+  for (int i = digits - 1; i >= 0; --i, value >>= 4) {
+    text[static_cast<std::size_t>(i)] = HexDigitCharacter(static_cast<std::uint8_t>(value & 0xF));
+  }
+  return text;
 }
 
 }  // namespace qvr

@@ -75,14 +75,6 @@ class RecordReader {
   std::optional<std::uint8_t> badCharacter_;
 };
 
-std::string HexText(unsigned value, int digits) {
-  std::string text(static_cast<std::size_t>(digits), '0');
-  for (int i = digits - 1; i >= 0; --i, value >>= 4) {
-    text[static_cast<std::size_t>(i)] = HexDigitCharacter(static_cast<std::uint8_t>(value & 0xF));
-  }
-  return text;
-}
-
 std::string DescribeBadCharacter(std::uint8_t c) {
   if (c == CharacterSource::EndOfData) return "record cut short by the end of the file";
   if (c >= 0x20 && c < 0x7F) return std::string("'") + static_cast<char>(c) + "' is not a hex digit";
