@@ -93,6 +93,8 @@ bool ApplyFlag(CommandLine& line, std::string_view name) {
     line.options.quiet = true;
   } else if (name == "--help" || name == "-h") {
     line.showHelp = true;
+  } else if (name == "--version") {
+    line.showVersion = true;
   } else {
     return false;
   }
@@ -160,6 +162,7 @@ Simulates a QVR-family device on a pseudo-terminal. Prints one line,
   --idle-reset MS          end a session after MS of host silence (default 3000)
   --quiet                  log only problems, not each phase
   --help                   show this text
+  --version                show the version
 )";
 }
 

@@ -37,6 +37,7 @@ struct SimOptions {
 struct CommandLine {
   SimOptions options;
   bool showHelp = false;
+  bool showVersion = false;
 };
 
 class OptionError : public std::runtime_error {

@@ -13,6 +13,7 @@
 #include "Pty.h"
 #include "SimOptions.h"
 #include "Symlink.h"
+#include "Version.h"
 
 namespace {
 
@@ -62,6 +63,10 @@ int main(int argc, char** argv) {
     const CommandLine line = ParseSimOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (line.showHelp) {
       std::cout << SimUsage();
+      return 0;
+    }
+    if (line.showVersion) {
+      std::cout << qvr::VersionLine("qvr-sim");
       return 0;
     }
     return Run(line.options);

@@ -13,6 +13,7 @@
 #include "LoadHexFile.h"
 #include "LoadMessages.h"
 #include "QtDialogs.h"
+#include "Version.h"
 
 namespace qvr {
 
@@ -68,7 +69,8 @@ TForm1::TForm1(Dialogs* dialogs)
 
 void TForm1::SetUpWindow() {
   setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QStringLiteral("QVR Download v 2.00"));
+  setWindowTitle(
+      QStringLiteral("%1 v %2").arg(QString::fromLatin1(ApplicationTitle), QString::fromLatin1(VersionText)));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   setFixedSize(265, 151);
@@ -128,9 +130,12 @@ void TForm1::ConnectHandlers() {
 
 void TForm1::Button1Click() {
   const std::optional<std::string> fileName = dialogs_.ChooseFile(*OpenDialog1);
-  if (!fileName) return;
+  if (fileName) LoadFile(*fileName);
+}
+
+void TForm1::LoadFile(const std::string& fileName) {
   FileLoaded = false;
-  LoadHexFile(*fileName, *ProgramImage, 0);
+  LoadHexFile(fileName, *ProgramImage, 0);
   if (LoadStatus == LoadResult::Loaded) {
     FileLoaded = true;
   } else {

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <string>
 
 #include "Dialogs.h"
 #include "Downloader.h"
@@ -28,6 +29,9 @@ class TForm1 : public QWidget {
   explicit TForm1(Dialogs& dialogs);
 
   void Button1Click();
+  // Loads `fileName` into the program image as "Load file" does once its
+  // dialog has named a file: silent when it loads, its message when not.
+  void LoadFile(const std::string& fileName);
   void Button2Click();
   void Button3Click();
   void Button4Click();

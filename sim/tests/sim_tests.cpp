@@ -150,6 +150,7 @@ TEST(SimOptionsParsing, AcceptsEveryOption) {
     EXPECT_TRUE(c.holds(ParseSimOptions(c.args).options));
   }
   EXPECT_TRUE(ParseSimOptions({"--help"}).showHelp);
+  EXPECT_TRUE(ParseSimOptions({"--version"}).showVersion);
 }
 
 TEST(SimOptionsParsing, RejectsBadInputNamingTheOption) {

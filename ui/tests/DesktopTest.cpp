@@ -118,5 +118,48 @@ TEST(Desktop, LoadFileAndProgramThroughTheRealWindow) {
   EXPECT_EQ(window.Wait(WindowTimeout), 0) << "\"Close\" ends the program";
 }
 
+// As a file manager opens a program file with the tool.
+TEST(Desktop, FileOnTheCommandLineIsLoadedAtStart) {
+  const std::vector<std::string> missing = MissingTools({"Xvfb", "xdotool"});
+  if (!missing.empty())
+    GTEST_SKIP() << "needs " << testing::PrintToString(missing) << " (scripts/install-deps)";
+
+  TempDir dir;
+  CopyExample(KernelFileName, dir.Path());
+  CopyExample("demo-program.a20", dir.Path());
+  VirtualDesktop desktop;
+  Environment environment = desktop.Environment();
+  environment["QVR_COM1"] = (dir.Path() / "no-such-port").string();
+  environment["ASAN_OPTIONS"] += ":strict_string_checks=0";
+  environment["LSAN_OPTIONS"] += std::string(":suppressions=") + QVR_LEAK_SUPPRESSIONS;
+  const Launch launch{.directory = dir.Path(), .environment = environment, .forwardErrors = true};
+
+  {
+    Subprocess window({QVR_DOWNLOAD_EXECUTABLE, "missing.a20"}, launch);
+    const auto box = desktop.WaitForWindow(AnyMessageBox, WindowTimeout);
+    ASSERT_TRUE(box) << "no message for a file that is not there";
+    EXPECT_EQ(Dismiss(desktop, *box), "File error");
+    const auto form = desktop.WaitForWindow(MainWindow, WindowTimeout);
+    ASSERT_TRUE(form);
+    desktop.Click(*form, CloseButton);
+    EXPECT_EQ(window.Wait(WindowTimeout), 0);
+  }
+
+  Subprocess window({QVR_DOWNLOAD_EXECUTABLE, "demo-program.a20"}, launch);
+  const auto form = desktop.WaitForWindow(MainWindow, WindowTimeout);
+  ASSERT_TRUE(form) << "the window did not appear";
+  EXPECT_FALSE(desktop.WaitForWindow(AnyMessageBox, 1s)) << "a good file loads without a message";
+  // With the file loaded, "Program" goes on to the reset notice, not "No file loaded".
+  desktop.Click(*form, Program);
+  const auto reset = desktop.WaitForWindow(AnyMessageBox, WindowTimeout);
+  ASSERT_TRUE(reset);
+  ASSERT_EQ(Dismiss(desktop, *reset), "QVR Info");
+  const auto portError = desktop.WaitForWindow(AnyMessageBox, WindowTimeout, *reset);
+  ASSERT_TRUE(portError);
+  EXPECT_EQ(Dismiss(desktop, *portError), "COM Error");
+  desktop.Click(*form, CloseButton);
+  EXPECT_EQ(window.Wait(WindowTimeout), 0);
+}
+
 }  // namespace
 }  // namespace qvr::test

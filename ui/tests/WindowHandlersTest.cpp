@@ -55,6 +55,34 @@ TEST_F(WindowHandlers, EachLoadFailureHasItsMessage) {
   }
 }
 
+// A file named on the command line is loaded without the dialog.
+TEST_F(WindowHandlers, LoadFileLoadsSilentlyWithoutTheDialog) {
+  form->LoadFile(DemoProgram());
+  EXPECT_TRUE(FileLoaded);
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_EQ(dialogs.fileDialogRuns, 0);
+  Image expected;
+  LoadHexFile(DemoProgram(), expected, 0);
+  EXPECT_EQ(*ProgramImage, expected);
+}
+
+TEST_F(WindowHandlers, LoadFileOfABadFileShowsItsLoadMessageAndLeavesNothingToProgram) {
+  form->LoadFile(DemoProgram());
+  dir.Write("bad-sum.a20", "S1040000010A\r\n" + S9());
+  const std::pair<std::string, const char*> files[] = {
+      {(dir.Path() / "missing.a20").string(), "File does not exist"},
+      {(dir.Path() / "bad-sum.a20").string(), "Checksum error"},
+  };
+  for (const auto& [file, text] : files) {
+    SCOPED_TRACE(file);
+    dialogs.messages.clear();
+    form->LoadFile(file);
+    EXPECT_FALSE(FileLoaded);
+    EXPECT_EQ(dialogs.messages, (std::vector<Message>{{text, "File error", MessageIcon::Error}}));
+  }
+  EXPECT_EQ(dialogs.fileDialogRuns, 0);
+}
+
 TEST_F(WindowHandlers, CancelAfterAGoodLoadKeepsTheFileAndItsImage) {
   Load(DemoProgram());
   const Image loaded = *ProgramImage;
