@@ -5,7 +5,6 @@
 
 #include <map>
 
-#include "AppState.h"
 #include "SRecords.h"
 #include "TempDir.h"
 
@@ -86,9 +85,7 @@ TEST_P(LoadHexFileCases, StatusImageAndReason) {
   Image image;
   image.fill(0x00);
   LoadReport report;
-  LoadHexFile(file.string(), image, c.base, &report);
-
-  EXPECT_EQ(LoadStatus, c.status);
+  EXPECT_EQ(LoadHexFile(file.string(), image, c.base, &report), c.status);
   for (std::size_t index = 0; index < ImageSize; ++index) {
     const auto expected = c.stored.contains(index) ? c.stored.at(index) : std::uint8_t{0xFF};
     ASSERT_EQ(image[index], expected) << "at index " << index;
@@ -104,8 +101,7 @@ TEST(LoadHexFile, ReportNamesRecordLineAndAddressOfTheFault) {
   const auto file = dir.Write("bad.a20", "header\n" + Data4 + "\n" + "S1050300ABCD00\n" + S9());
   Image image;
   LoadReport report;
-  LoadHexFile(file.string(), image, 0, &report);
-  EXPECT_EQ(LoadStatus, LoadResult::ChecksumError);
+  EXPECT_EQ(LoadHexFile(file.string(), image, 0, &report), LoadResult::ChecksumError);
   EXPECT_EQ(report.record, 2u);
   EXPECT_EQ(report.line, 4u);
   EXPECT_EQ(report.address, std::optional<std::uint16_t>{0x0300});
@@ -117,8 +113,7 @@ TEST(LoadHexFile, ReportSummarizesWhatWasStored) {
       "ok.a20", SRecord(1, 0x0000, {1, 2}) + SRecord(1, 0x0002, {3}) + SRecord(1, 0x7000, {0xFF}) + S9());
   Image image;
   LoadReport report;
-  LoadHexFile(file.string(), image, 0, &report);
-  ASSERT_EQ(LoadStatus, LoadResult::Loaded);
+  ASSERT_EQ(LoadHexFile(file.string(), image, 0, &report), LoadResult::Loaded);
   EXPECT_EQ(report.dataBytes, 4u);
   EXPECT_EQ(report.ranges, (std::vector<AddressRange>{{0x0000, 0x0002}, {0x7000, 0x7000}}));
 }
@@ -133,8 +128,7 @@ TEST(LoadHexFile, WhatCannotBeOpenedAsAFileLeavesOnlyTheFill) {
     Image image;
     image.fill(0x00);
     LoadReport report;
-    LoadHexFile(name, image, 0, &report);
-    EXPECT_EQ(LoadStatus, LoadResult::CannotOpen) << name;
+    EXPECT_EQ(LoadHexFile(name, image, 0, &report), LoadResult::CannotOpen) << name;
     EXPECT_FALSE(report.reason.empty()) << name;
     EXPECT_TRUE(std::all_of(image.begin(), image.end(), [](auto b) { return b == 0xFF; })) << name;
   }

@@ -36,6 +36,9 @@ class TForm1 : public QWidget {
   void COM_3Click();
   void COM_4Click();
 
+  // The images and load state behind "Load file" and "Program".
+  const Images& LoadedImages() const { return images_; }
+
   // The controls; as children of the window they are owned by it.
   QPushButton* const Button1;
   QPushButton* const Button4;
@@ -65,11 +68,12 @@ class TForm1 : public QWidget {
   std::unique_ptr<Dialogs> ownDialogs_;
   Dialogs& dialogs_;
   WindowFeedback feedback_;
+  Images images_;
   Downloader downloader_;
 
  public:
   // The port that "Program" opens; the radio buttons name it.
-  SerialPort& ComPort1;
+  ComPort& ComPort1;
 };
 
 }  // namespace qvr

@@ -4,7 +4,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "AppState.h"
 #include "LoadHexFile.h"
 #include "LoadMessages.h"
 #include "SRecords.h"
@@ -25,11 +24,11 @@ TEST_F(WindowHandlers, ProgramWithoutAFileSaysSoAndNothingElse) {
 
 TEST_F(WindowHandlers, GoodLoadIsSilentAndFillsTheProgramImage) {
   Load(DemoProgram());
-  EXPECT_TRUE(FileLoaded);
+  EXPECT_TRUE(form->LoadedImages().FileLoaded);
   EXPECT_TRUE(dialogs.messages.empty());
   Image expected;
   LoadHexFile(DemoProgram(), expected, 0);
-  EXPECT_EQ(*ProgramImage, expected);
+  EXPECT_EQ(*form->LoadedImages().ProgramImage, expected);
 }
 
 struct BadFile {
@@ -49,20 +48,20 @@ TEST_F(WindowHandlers, EachLoadFailureHasItsMessage) {
     if (!file.content.empty()) dir.Write(file.name, file.content);
     dialogs.messages.clear();
     Load((dir.Path() / file.name).string());
-    EXPECT_FALSE(FileLoaded);
+    EXPECT_FALSE(form->LoadedImages().FileLoaded);
     EXPECT_EQ(dialogs.messages, (std::vector<Message>{{file.text, "File error", MessageIcon::Error}}));
-    EXPECT_EQ(dialogs.messages, std::vector<Message>{LoadFailedMessage(LoadStatus)});
+    EXPECT_EQ(dialogs.messages, std::vector<Message>{LoadFailedMessage(form->LoadedImages().LoadStatus)});
   }
 }
 
 TEST_F(WindowHandlers, CancelAfterAGoodLoadKeepsTheFileAndItsImage) {
   Load(DemoProgram());
-  const Image loaded = *ProgramImage;
+  const Image loaded = *form->LoadedImages().ProgramImage;
   dialogs.fileAnswers.push_back(std::nullopt);
   form->Button1->click();
   EXPECT_EQ(dialogs.fileDialogRuns, 2);
-  EXPECT_TRUE(FileLoaded);
-  EXPECT_EQ(*ProgramImage, loaded);
+  EXPECT_TRUE(form->LoadedImages().FileLoaded);
+  EXPECT_EQ(*form->LoadedImages().ProgramImage, loaded);
   EXPECT_TRUE(dialogs.messages.empty());
 }
 
@@ -91,7 +90,7 @@ TEST_F(WindowHandlers, HelpShowsItsPlainTextAndChangesNothing) {
   EXPECT_EQ(dialogs.plainMessages,
             (std::vector<PlainMessage>{{"No help text available yet", "QVR Download"}}));
   EXPECT_TRUE(dialogs.messages.empty());
-  EXPECT_TRUE(FileLoaded);
+  EXPECT_TRUE(form->LoadedImages().FileLoaded);
   EXPECT_EQ(form->ComPort1.Port(), "COM3");
   EXPECT_TRUE(form->isVisible());
 }
@@ -99,8 +98,8 @@ TEST_F(WindowHandlers, HelpShowsItsPlainTextAndChangesNothing) {
 TEST_F(WindowHandlers, CloseEndsTheWindowAndReleasesTheImages) {
   form->Button3->click();
   EXPECT_FALSE(form->isVisible());
-  EXPECT_FALSE(KernelImage);
-  EXPECT_FALSE(ProgramImage);
+  EXPECT_FALSE(form->LoadedImages().KernelImage);
+  EXPECT_FALSE(form->LoadedImages().ProgramImage);
 }
 
 }  // namespace
