@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "AppState.h"
+#include "Images.h"
 #include "DeviceSimulator.h"
 #include "Downloader.h"
 #include "LineTiming.h"
@@ -30,14 +30,17 @@ class SilentFeedback : public qvr::Feedback {
   void SetProgressPosition(int) override {}
 };
 
-void FillImages() {
+qvr::Images FullImages() {
   std::mt19937 random(42);
-  qvr::KernelImage = std::make_unique<qvr::Image>();
-  qvr::ProgramImage = std::make_unique<qvr::Image>();
-  for (auto& byte : *qvr::KernelImage) byte = static_cast<std::uint8_t>(random());
+  qvr::Images images;
+  images.KernelImage = std::make_unique<qvr::Image>();
+  images.ProgramImage = std::make_unique<qvr::Image>();
+  for (auto& byte : *images.KernelImage) byte = static_cast<std::uint8_t>(random());
   // No byte is 0xFF, so no block is blank and all 256 records go out.
-  for (auto& byte : *qvr::ProgramImage) byte = static_cast<std::uint8_t>(random() % 0xFF);
-  qvr::FileLoaded = true;
+  for (auto& byte : *images.ProgramImage) byte = static_cast<std::uint8_t>(random() % 0xFF);
+  images.FileLoaded = true;
+  images.KernelLoaded = true;
+  return images;
 }
 
 double Median(std::vector<double> values) {
@@ -45,14 +48,14 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-double TimeOneDownload() {
+double TimeOneDownload(const qvr::Images& images) {
   qvr::sim::Pty pty;
   qvr::sim::SimOptions options;
   options.quiet = true;
   const qvr::sim::DeviceSimulator device(options);
   auto session = std::async(std::launch::async, [&] { return device.RunSession(pty); });
   SilentFeedback feedback;
-  qvr::Downloader downloader(feedback);
+  qvr::Downloader downloader(images, feedback);
   downloader.ComPort1.SetPort(pty.slavePath());
   const auto start = Clock::now();
   const qvr::ProgramResult result = downloader.ProgramDevice();
@@ -72,10 +75,10 @@ std::size_t LineBytesOfFullRun() {
   return 2 * handshakes + 1 + records * (qvr::DataRecordLength + 1) + qvr::EndRecordLength;
 }
 
-std::vector<double> TimeSilentWaits() {
+std::vector<double> TimeSilentWaits(const qvr::Images& images) {
   qvr::sim::Pty pty;
   SilentFeedback feedback;
-  qvr::Downloader downloader(feedback);
+  qvr::Downloader downloader(images, feedback);
   downloader.ComPort1.SetPort(pty.slavePath());
   downloader.ComPort1.Open();
   std::vector<double> waits;
@@ -91,10 +94,10 @@ std::vector<double> TimeSilentWaits() {
 
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
-  FillImages();
+  const qvr::Images images = FullImages();
 
   std::vector<double> runs;
-  for (int i = 0; i < DownloadRuns; ++i) runs.push_back(TimeOneDownload());
+  for (int i = 0; i < DownloadRuns; ++i) runs.push_back(TimeOneDownload(images));
   const double elapsed = Median(runs);
   const double line = qvr::LineSeconds(LineBytesOfFullRun());
   std::printf("full download (kernel + 256 records), median of %d: %.3f s\n", DownloadRuns, elapsed);
@@ -102,10 +105,9 @@ int main(int argc, char** argv) {
   std::printf("tool's own cost / line time:                       %.2f %% (target < 1 %%)\n",
               100.0 * elapsed / line);
 
-  const std::vector<double> waits = TimeSilentWaits();
+  const std::vector<double> waits = TimeSilentWaits(images);
   std::printf("Rx(100 ms) on a silent line, median of %d:         %.1f ms (min %.1f, max %.1f; target 100-105)\n",
               WaitRuns, Median(waits), *std::min_element(waits.begin(), waits.end()),
               *std::max_element(waits.begin(), waits.end()));
-  qvr::Finitialize();
   return 0;
 }

@@ -2,7 +2,6 @@
 
 #include <iomanip>
 
-#include "AppState.h"
 #include "ExitCodes.h"
 #include "HexFormat.h"
 #include "LineTiming.h"
@@ -27,10 +26,10 @@ void PrintRanges(const LoadReport& report, std::ostream& out) {
 int CheckFile(const std::string& fileName, std::ostream& out, std::ostream& err) {
   Image image;
   LoadReport report;
-  LoadHexFile(fileName, image, 0, &report);
-  if (LoadStatus != LoadResult::Loaded) {
-    PrintLoadFailure(fileName, report, err);
-    return ExitCodeFor(LoadStatus);
+  const LoadResult status = LoadHexFile(fileName, image, 0, &report);
+  if (status != LoadResult::Loaded) {
+    PrintLoadFailure(fileName, status, report, err);
+    return ExitCodeFor(status);
   }
   const std::size_t records = CountDataRecords(image);
   const std::size_t lineBytes = records * (DataRecordLength + 1) + EndRecordLength;

@@ -20,8 +20,9 @@ int ExitCodeFor(LoadResult status) {
   return ExitChecksumError;
 }
 
-void PrintLoadFailure(const std::string& fileName, const LoadReport& report, std::ostream& err) {
-  err << LoadFailedMessage(LoadStatus).text << '\n' << fileName << ':';
+void PrintLoadFailure(const std::string& fileName, LoadResult status, const LoadReport& report,
+                      std::ostream& err) {
+  err << LoadFailedMessage(status).text << '\n' << fileName << ':';
   if (report.line != 0) {
     err << report.line << ": record " << report.record;
     if (report.address) err << " (address " << HexText(*report.address, 4) << ')';

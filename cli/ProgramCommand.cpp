@@ -3,13 +3,14 @@
 #include <iostream>
 #include <optional>
 
-#include "AppState.h"
 #include "ConsoleFeedback.h"
 #include "Downloader.h"
 #include "ExitCodes.h"
+#include "Images.h"
 #include "Interrupts.h"
 #include "LoadDiagnostics.h"
 #include "PortNames.h"
+#include "SerialPort.h"
 #include "WireTrace.h"
 
 namespace qvr::cli {
@@ -32,20 +33,11 @@ int ExitCodeFor(ProgramResult result) {
   return ExitInterrupted;
 }
 
-// Frees the images however the command ends.
-struct ImagesInUse {
-  explicit ImagesInUse(Feedback& feedback) { Initialize(feedback); }
-  ~ImagesInUse() { Finitialize(); }
-  ImagesInUse(const ImagesInUse&) = delete;
-  ImagesInUse& operator=(const ImagesInUse&) = delete;
-};
-
-bool LoadProgram(const std::string& fileName, std::ostream& err) {
+bool LoadProgram(Images& images, const std::string& fileName, std::ostream& err) {
   LoadReport report;
-  LoadHexFile(fileName, *ProgramImage, 0, &report);
-  FileLoaded = LoadStatus == LoadResult::Loaded;
-  if (!FileLoaded) PrintLoadFailure(fileName, report, err);
-  return FileLoaded;
+  images.LoadProgram(fileName, &report);
+  if (!images.FileLoaded) PrintLoadFailure(fileName, images.LoadStatus, report, err);
+  return images.FileLoaded;
 }
 
 }  // namespace
@@ -55,10 +47,11 @@ int ProgramFile(const Options& options, Console console) {
   ConsoleFeedback feedback(console.in, console.out, console.err,
                            {.assumeReset = options.assumeReset,
                             .progressBar = console.errIsTerminal && !options.trace});
-  ImagesInUse images(feedback);
-  if (!LoadProgram(options.file, console.err)) return cli::ExitCodeFor(LoadStatus);
+  Images images;
+  images.Initialize(feedback);
+  if (!LoadProgram(images, options.file, console.err)) return cli::ExitCodeFor(images.LoadStatus);
 
-  Downloader downloader(feedback);
+  Downloader downloader(images, feedback);
   downloader.ComPort1.SetPort(options.port);
   downloader.SetInterruptFlag(&interrupted);
   std::optional<WireTrace> trace;
@@ -71,7 +64,7 @@ int ProgramFile(const Options& options, Console console) {
 }
 
 int ListPorts(std::ostream& out) {
-  for (const PortDescription& port : SerialPort::AvailablePorts()) {
+  for (const PortDescription& port : AvailablePorts()) {
     out << port.device << (port.description.empty() ? "" : "  " + port.description) << '\n';
   }
   for (const char* name : {"COM1", "COM2", "COM3", "COM4"}) {

@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "AppState.h"
 #include "Downloader.h"
 #include "PortError.h"
 

@@ -5,11 +5,24 @@
 #include <cstdint>
 #include <optional>
 
+#include "ComPort.h"
 #include "Feedback.h"
-#include "SerialPort.h"
+#include "Images.h"
 #include "WireObserver.h"
 
 namespace qvr {
+
+enum class TransferResult : std::uint8_t {
+  Ok = 0,
+  NoResponse = 1,
+  EraseError = 2,
+  ProgrammingError = 3,
+};
+
+enum class RxResult : std::uint8_t {
+  Received = 0,
+  TimeOut = 3,
+};
 
 // How a press of "Program" ended; each has its own message.
 enum class ProgramResult {
@@ -25,20 +38,22 @@ enum class ProgramResult {
   Interrupted,
 };
 
-// Talks to a QVR device in bootstrap mode over ComPort1: the byte link, the
-// kernel and program transfers, and the whole programming sequence.
+// Talks to one QVR device in bootstrap mode over ComPort1: the byte link,
+// the kernel and program transfers, and the whole programming sequence. It
+// reads the images and never changes them, so several downloads, one per
+// port and thread, can share one Images.
 class Downloader {
  public:
-  explicit Downloader(Feedback& feedback) : feedback_(feedback) {}
+  Downloader(const Images& images, Feedback& feedback) : images_(images), feedback_(feedback) {}
 
   // Sends one byte.
   void Tx(std::uint8_t byte);
   // Waits up to `timeoutMs` for one byte; 0 and RxError = TimeOut when none came.
   std::uint8_t Rx(std::uint16_t timeoutMs);
 
-  // Uploads the first 1024 bytes of KernelImage; result in TransferStatus.
+  // Uploads the first 1024 bytes of the kernel image; result in TransferStatus.
   void TransferKernel();
-  // Streams ProgramImage as Intel HEX records; result in TransferStatus.
+  // Streams the program image as Intel HEX records; result in TransferStatus.
   void TransferProgram();
 
   // The "Program" action, from the loaded-file check to the closing message.
@@ -48,7 +63,9 @@ class Downloader {
   // When set, the action in progress ends at the next byte with ProgramResult::Interrupted.
   void SetInterruptFlag(const std::atomic<bool>* flag) { interrupt_ = flag; }
 
-  SerialPort ComPort1;
+  ComPort ComPort1;
+  TransferResult TransferStatus = TransferResult::Ok;
+  RxResult RxError = RxResult::Received;
 
  private:
   ProgramResult RunOnOpenPort();
@@ -57,6 +74,7 @@ class Downloader {
   void SendDataRecord(std::size_t offset);
   void CheckInterrupt() const;
 
+  const Images& images_;
   Feedback& feedback_;
   WireObserver* observer_ = nullptr;
   const std::atomic<bool>* interrupt_ = nullptr;

@@ -1,4 +1,3 @@
-#include "AppState.h"
 #include "Downloader.h"
 #include "WireProtocol.h"
 
@@ -17,7 +16,7 @@ void Downloader::TransferKernel() {
   }
   feedback_.SetProgressMax(static_cast<int>(KernelSize));
   for (std::size_t i = 0; i < KernelSize; ++i) {
-    Tx((*KernelImage)[i]);
+    Tx((*images_.KernelImage)[i]);
     Rx(KernelByteReplyMs);
     feedback_.SetProgressPosition(static_cast<int>(i + 1));
     if (RxError != RxResult::Received) break;

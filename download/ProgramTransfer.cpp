@@ -1,4 +1,3 @@
-#include "AppState.h"
 #include "Downloader.h"
 #include "HexFormat.h"
 #include "ProgramRecords.h"
@@ -47,7 +46,7 @@ void Downloader::SendDataRecord(std::size_t offset) {
   record.SendHexByte(static_cast<std::uint8_t>(BlockSize));
   record.SendHexWord(static_cast<std::uint16_t>(offset));
   record.SendHexByte(DataRecordType);
-  for (std::size_t i = offset; i < offset + BlockSize; ++i) record.SendHexByte((*ProgramImage)[i]);
+  for (std::size_t i = offset; i < offset + BlockSize; ++i) record.SendHexByte((*images_.ProgramImage)[i]);
   record.SendChecksum();
   Tx(CarriageReturn);
 }
@@ -57,7 +56,7 @@ void Downloader::TransferProgram() {
   bool failed = false;
   bool unanswered = false;
   for (std::size_t offset = 0; offset < ImageSize && !failed; offset += BlockSize) {
-    if (!IsBlankBlock(*ProgramImage, offset)) {
+    if (!IsBlankBlock(*images_.ProgramImage, offset)) {
       SendDataRecord(offset);
       const std::uint8_t reply = Rx(RecordReplyMs);
       unanswered = RxError != RxResult::Received;

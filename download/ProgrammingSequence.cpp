@@ -1,4 +1,3 @@
-#include "AppState.h"
 #include "Downloader.h"
 #include "PortError.h"
 #include "ProgramMessages.h"
@@ -12,7 +11,7 @@ ProgramResult Downloader::Report(ProgramResult result) {
 }
 
 ProgramResult Downloader::ProgramDevice() {
-  if (!FileLoaded) return Report(ProgramResult::NoFileLoaded);
+  if (!images_.FileLoaded) return Report(ProgramResult::NoFileLoaded);
   feedback_.AskToProceed(ResetMessage());
   ComPort1.Open();
   if (!ComPort1.Connected()) return Report(ProgramResult::CannotOpenPort);

@@ -56,81 +56,81 @@ std::string FailureReason(QSerialPort& port) {
   return port.errorString().toStdString();
 }
 
-}  // namespace
+// The local serial port, open from construction to destruction.
+class SerialPort : public PortBackend {
+ public:
+  SerialPort(std::string portName, std::string& error);
+  bool IsOpen() const { return port_.isOpen(); }
 
-struct SerialPort::Device {
-  QSerialPort port;
+  void Purge() override;
+  void DiscardInput() override;
+  void Write(std::uint8_t byte) override;
+  std::optional<std::uint8_t> Read(int timeoutMs) override;
+
+ private:
+  [[noreturn]] void Fail(const std::string& what);
+
+  std::string name_;
+  QSerialPort port_;
 };
 
-SerialPort::SerialPort() = default;
-
-SerialPort::~SerialPort() { Close(); }
-
-void SerialPort::SetPort(const std::string& name) {
-  if (name == name_) return;
-  const bool wasOpen = Connected();
-  Close();
-  name_ = name;
-  if (wasOpen) Open();
-}
-
-void SerialPort::Open() {
-  if (Connected()) return;
-  auto device = std::make_unique<Device>();
-  device->port.setPortName(QString::fromStdString(DeviceForPort(name_)));
-  ConfigureLine(device->port);
-  if (!device->port.open(QIODevice::ReadWrite)) {
-    openError_ = DescribePort(name_) + ": " + device->port.errorString().toStdString();
+SerialPort::SerialPort(std::string portName, std::string& error) : name_(std::move(portName)) {
+  port_.setPortName(QString::fromStdString(DeviceForPort(name_)));
+  ConfigureLine(port_);
+  if (!port_.open(QIODevice::ReadWrite)) {
+    error = DescribePort(name_) + ": " + port_.errorString().toStdString();
     return;
   }
-  HoldModemLinesInactive(device->port);
-  RequestLowLatency(device->port);
-  openError_.clear();
-  device_ = std::move(device);
+  HoldModemLinesInactive(port_);
+  RequestLowLatency(port_);
 }
 
-bool SerialPort::Connected() const { return device_ && device_->port.isOpen(); }
-
-void SerialPort::Close() { device_.reset(); }
-
 void SerialPort::Purge() {
-  if (!Connected()) Fail("port is not open");
-  if (!device_->port.clear(QSerialPort::AllDirections)) Fail("cannot purge");
+  if (!port_.clear(QSerialPort::AllDirections)) Fail("cannot purge");
 }
 
 void SerialPort::DiscardInput() {
-  if (!Connected()) Fail("port is not open");
-  if (!device_->port.clear(QSerialPort::Input)) Fail("cannot purge");
+  if (!port_.clear(QSerialPort::Input)) Fail("cannot purge");
 }
 
 void SerialPort::Write(std::uint8_t byte) {
-  if (!Connected()) Fail("port is not open");
-  QSerialPort& port = device_->port;
   const char data = static_cast<char>(byte);
-  if (port.write(&data, 1) != 1) Fail("cannot write");
+  if (port_.write(&data, 1) != 1) Fail("cannot write");
   // flush() hands the byte to the driver at once: one system call a byte.
-  port.flush();
-  while (port.bytesToWrite() > 0) {
-    if (!port.waitForBytesWritten(WriteTimeoutMs)) Fail("cannot write");
+  port_.flush();
+  while (port_.bytesToWrite() > 0) {
+    if (!port_.waitForBytesWritten(WriteTimeoutMs)) Fail("cannot write");
   }
-  if (port.error() != QSerialPort::NoError) Fail("cannot write");
+  if (port_.error() != QSerialPort::NoError) Fail("cannot write");
 }
 
 std::optional<std::uint8_t> SerialPort::Read(int timeoutMs) {
-  if (!Connected()) Fail("port is not open");
-  QSerialPort& port = device_->port;
-  if (port.bytesAvailable() == 0 && !port.waitForReadyRead(timeoutMs)) {
-    if (port.error() != QSerialPort::TimeoutError) Fail("cannot read");
+  if (port_.bytesAvailable() == 0 && !port_.waitForReadyRead(timeoutMs)) {
+    if (port_.error() != QSerialPort::TimeoutError) Fail("cannot read");
     // Qt keeps a time-out as the port's error until it is cleared.
-    port.clearError();
+    port_.clearError();
     return std::nullopt;
   }
   char data = 0;
-  if (port.read(&data, 1) != 1) Fail("cannot read");
+  if (port_.read(&data, 1) != 1) Fail("cannot read");
   return static_cast<std::uint8_t>(data);
 }
 
-std::vector<PortDescription> SerialPort::AvailablePorts() {
+void SerialPort::Fail(const std::string& what) {
+  const std::string reason = FailureReason(port_);
+  port_.clearError();
+  throw PortError(DescribePort(name_) + ": " + what + ": " + reason);
+}
+
+}  // namespace
+
+std::unique_ptr<PortBackend> OpenSerialPort(const std::string& portName, std::string& error) {
+  auto port = std::make_unique<SerialPort>(portName, error);
+  if (!port->IsOpen()) return nullptr;
+  return port;
+}
+
+std::vector<PortDescription> AvailablePorts() {
   std::vector<PortDescription> ports;
   for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
     QString description = info.description();
@@ -138,15 +138,6 @@ std::vector<PortDescription> SerialPort::AvailablePorts() {
     ports.push_back({info.systemLocation().toStdString(), description.trimmed().toStdString()});
   }
   return ports;
-}
-
-void SerialPort::Fail(const std::string& what) {
-  std::string reason;
-  if (device_) {
-    reason = ": " + FailureReason(device_->port);
-    device_->port.clearError();
-  }
-  throw PortError(DescribePort(name_) + ": " + what + reason);
 }
 
 }  // namespace qvr

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "AppState.h"
+#include "Images.h"
 #include "Downloader.h"
 #include "ExpectedWire.h"
 #include "ProgramMessages.h"
@@ -42,17 +42,23 @@ struct Session {
   DeviceLog device;
 };
 
-Session Run(const DeviceScript& script) {
-  KernelImage = std::make_unique<Image>();
-  for (std::size_t i = 0; i < ImageSize; ++i) (*KernelImage)[i] = static_cast<std::uint8_t>(i * 7 + 1);
-  ProgramImage = std::make_unique<Image>(script.program);
-  FileLoaded = true;
+Images ImagesFor(const DeviceScript& script) {
+  Images images;
+  images.KernelImage = std::make_unique<Image>();
+  for (std::size_t i = 0; i < ImageSize; ++i) (*images.KernelImage)[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  images.ProgramImage = std::make_unique<Image>(script.program);
+  images.FileLoaded = true;
+  images.KernelLoaded = true;
+  return images;
+}
+
+Session Run(const Images& images, const DeviceScript& script) {
 
   ScriptedDevice device(script);
   test::RecordingFeedback feedback;
   Session session{};
   session.port = device.Path();
-  Downloader downloader(feedback);
+  Downloader downloader(images, feedback);
   downloader.SetWireObserver(&session.times);
   downloader.ComPort1.SetPort(session.port);
   session.start = Clock::now();
@@ -104,7 +110,8 @@ std::string Name(ProgramResult result) {
 
 class SessionChecker {
  public:
-  SessionChecker(const Session& session, std::vector<std::string>& faults) : session_(session), faults_(faults) {}
+  SessionChecker(const Images& images, const Session& session, std::vector<std::string>& faults)
+      : images_(images), session_(session), faults_(faults) {}
 
   void Check() {
     CheckMessages();
@@ -144,7 +151,8 @@ class SessionChecker {
     const auto& received = session_.device.parsed.Records();
     std::vector<test::Bytes> expected;
     for (std::size_t offset = 0; offset < ImageSize; offset += BlockSize) {
-      if (!IsBlankBlock(*ProgramImage, offset)) expected.push_back(test::DataRecord(*ProgramImage, offset));
+      const Image& program = *images_.ProgramImage;
+      if (!IsBlankBlock(program, offset)) expected.push_back(test::DataRecord(program, offset));
     }
     for (std::size_t k = 0; k < received.size(); ++k) {
       if (k >= expected.size() || received[k] != expected[k]) {
@@ -168,7 +176,7 @@ class SessionChecker {
         faults_.push_back("\"Programming ok\" though " + Describe(point) + " was not acknowledged with 0x06");
       }
     }
-    test::Bytes wire = test::Concat({test::Probes(probes), test::SyncAndKernel(*KernelImage)});
+    test::Bytes wire = test::Concat({test::Probes(probes), test::SyncAndKernel(*images_.KernelImage)});
     for (const test::Bytes& record : records) wire.insert(wire.end(), record.begin(), record.end());
     const test::Bytes end = test::EndRecordBytes();
     wire.insert(wire.end(), end.begin(), end.end());
@@ -209,6 +217,7 @@ class SessionChecker {
     }
   }
 
+  const Images& images_;
   const Session& session_;
   std::vector<std::string>& faults_;
 };
@@ -217,10 +226,10 @@ class SessionChecker {
 
 std::vector<std::string> CheckDeviceSession(std::span<const std::uint8_t> input) {
   const DeviceScript script = DecodeDeviceScript(input);
-  const Session session = Run(script);
+  const Images images = ImagesFor(script);
+  const Session session = Run(images, script);
   std::vector<std::string> faults;
-  SessionChecker(session, faults).Check();
-  Finitialize();
+  SessionChecker(images, session, faults).Check();
   return faults;
 }
 

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <optional>
 
-#include "AppState.h"
 #include "Image.h"
 #include "LoadHexFile.h"
 #include "ScratchFile.h"
@@ -96,8 +95,7 @@ Load Run(const std::filesystem::path& file, std::uint16_t base) {
   Load load{base, LoadResult::Loaded, {}, {}};
   // A fill other than 0xFF shows whether the loader clears the whole image.
   load.image.fill(0x00);
-  LoadHexFile(file.string(), load.image, base, &load.report);
-  load.status = LoadStatus;
+  load.status = LoadHexFile(file.string(), load.image, base, &load.report);
   return load;
 }
 

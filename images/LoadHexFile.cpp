@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "AppState.h"
 #include "CharacterSource.h"
 #include "HexFormat.h"
 
@@ -87,9 +86,11 @@ class Loader {
       : source_(source), reader_(source), image_(image), base_(base), report_(report) {}
 
   void Run() {
-    while (LoadStatus == LoadResult::Loaded && !ReadRecord()) {
+    while (status_ == LoadResult::Loaded && !ReadRecord()) {
     }
   }
+
+  LoadResult Status() const { return status_; }
 
   void Summarize() const;
 
@@ -106,6 +107,7 @@ class Loader {
   std::uint16_t base_;
   LoadReport& report_;
   std::bitset<ImageSize> stored_;
+  LoadResult status_ = LoadResult::Loaded;
   unsigned record_ = 0;
   unsigned line_ = 0;
   std::uint16_t address_ = 0;
@@ -130,7 +132,7 @@ bool Loader::ReadRecord() {
   } else if (soundHead && type == 1) {
     ReadData(address_, count);
   }
-  if (LoadStatus == LoadResult::Loaded) CheckSum(type, c == RecordStart);
+  if (status_ == LoadResult::Loaded) CheckSum(type, c == RecordStart);
   return type == 9;
 }
 
@@ -167,7 +169,7 @@ void Loader::CheckSum(unsigned type, bool startedWithS) {
 }
 
 void Loader::Fail(LoadResult status, std::optional<std::uint16_t> address, std::string reason) {
-  LoadStatus = status;
+  status_ = status;
   report_.record = record_;
   report_.line = line_;
   report_.address = address;
@@ -192,9 +194,8 @@ void Loader::Summarize() const {
 
 }  // namespace
 
-void LoadHexFile(const std::string& fileName, Image& image, std::uint16_t base, LoadReport* report) {
+LoadResult LoadHexFile(const std::string& fileName, Image& image, std::uint16_t base, LoadReport* report) {
   image.fill(0xFF);
-  LoadStatus = LoadResult::Loaded;
   LoadReport unused;
   LoadReport& out = report ? *report : unused;
   out = {};
@@ -202,14 +203,14 @@ void LoadHexFile(const std::string& fileName, Image& image, std::uint16_t base, 
   std::string openError;
   FileDescriptor file = OpenRegularFile(fileName, openError);
   if (!file.IsOpen()) {
-    LoadStatus = LoadResult::CannotOpen;
     out.reason = openError;
-    return;
+    return LoadResult::CannotOpen;
   }
   CharacterSource source(std::move(file));
   Loader loader(source, image, base, out);
   loader.Run();
   if (report) loader.Summarize();
+  return loader.Status();
 }
 
 }  // namespace qvr

@@ -10,6 +10,13 @@
 
 namespace qvr {
 
+enum class LoadResult : std::uint8_t {
+  Loaded = 0,
+  CannotOpen = 1,
+  AddressOutOfRange = 2,
+  ChecksumError = 3,
+};
+
 struct AddressRange {
   std::uint16_t first;
   std::uint16_t last;
@@ -31,8 +38,8 @@ struct LoadReport {
 
 // Fills `image` with 0xFF, then stores the data bytes of the Motorola
 // S-record file `fileName` (S0, S1, S5, S9), with address `base` at index 0.
-// The verdict is left in LoadStatus; `report`, when given, says more.
-void LoadHexFile(const std::string& fileName, Image& image, std::uint16_t base,
+// Returns the verdict; `report`, when given, says more.
+LoadResult LoadHexFile(const std::string& fileName, Image& image, std::uint16_t base,
                  LoadReport* report = nullptr);
 
 }  // namespace qvr

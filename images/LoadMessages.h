@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppState.h"
+#include "LoadHexFile.h"
 #include "Feedback.h"
 
 namespace qvr {

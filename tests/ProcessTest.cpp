@@ -10,7 +10,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "AppState.h"
 #include "LoadHexFile.h"
 #include "Subprocess.h"
 #include "TempDir.h"
@@ -64,8 +63,7 @@ class ProgramProcess : public testing::Test {
 
   std::vector<std::uint8_t> Expected() const {
     Image image;
-    LoadHexFile((dir.Path() / ProgramFile).string(), image, 0);
-    EXPECT_EQ(LoadStatus, LoadResult::Loaded);
+    EXPECT_EQ(LoadHexFile((dir.Path() / ProgramFile).string(), image, 0), LoadResult::Loaded);
     return {image.begin(), image.end()};
   }
 

@@ -2,7 +2,6 @@
 // checked byte for byte on the wire.
 #include <gtest/gtest.h>
 
-#include "AppState.h"
 #include "Downloader.h"
 #include "ExpectedWire.h"
 #include "ProgramMessages.h"
@@ -17,15 +16,15 @@ using test::Bytes;
 class ProgrammingRun : public testing::Test {
  protected:
   void SetUp() override {
-    KernelImage = std::make_unique<Image>();
-    ProgramImage = std::make_unique<Image>();
-    for (std::size_t i = 0; i < ImageSize; ++i) (*KernelImage)[i] = static_cast<std::uint8_t>(i * 7);
-    ProgramImage->fill(0xFF);
-    (*ProgramImage)[0x0000] = 0x4C;
-    (*ProgramImage)[0x10FF] = 0x00;  // the only byte of its block
-    FileLoaded = true;
+    images.KernelImage = std::make_unique<Image>();
+    images.ProgramImage = std::make_unique<Image>();
+    images.KernelLoaded = true;
+    for (std::size_t i = 0; i < ImageSize; ++i) (*images.KernelImage)[i] = static_cast<std::uint8_t>(i * 7);
+    images.ProgramImage->fill(0xFF);
+    (*images.ProgramImage)[0x0000] = 0x4C;
+    (*images.ProgramImage)[0x10FF] = 0x00;  // the only byte of its block
+    images.FileLoaded = true;
   }
-  void TearDown() override { Finitialize(); }
 
   ProgramResult Run(test::SimulatedDevice& device) {
     downloader.ComPort1.SetPort(device.Path());
@@ -39,13 +38,15 @@ class ProgrammingRun : public testing::Test {
   }
 
   Bytes FullSession(int probes) const {
-    return test::Concat({test::Probes(probes), test::SyncAndKernel(*KernelImage),
-                         test::DataRecord(*ProgramImage, 0x0000), test::DataRecord(*ProgramImage, 0x1080),
+    const Image& program = *images.ProgramImage;
+    return test::Concat({test::Probes(probes), test::SyncAndKernel(*images.KernelImage),
+                         test::DataRecord(program, 0x0000), test::DataRecord(program, 0x1080),
                          test::EndRecordBytes()});
   }
 
+  Images images;
   test::RecordingFeedback feedback;
-  Downloader downloader{feedback};
+  Downloader downloader{images, feedback};
 };
 
 TEST_F(ProgrammingRun, ProgramsTheDeviceAndClosesThePort) {
@@ -57,7 +58,7 @@ TEST_F(ProgrammingRun, ProgramsTheDeviceAndClosesThePort) {
   EXPECT_EQ(feedback.messages.back(), ResultMessage(ProgramResult::Programmed));
   EXPECT_TRUE(session.ok()) << testing::PrintToString(session.violations);
   EXPECT_EQ(session.wire, FullSession(1));
-  EXPECT_EQ(session.image, Bytes(ProgramImage->begin(), ProgramImage->end()));
+  EXPECT_EQ(session.image, Bytes(images.ProgramImage->begin(), images.ProgramImage->end()));
   EXPECT_FALSE(downloader.ComPort1.Connected());
 }
 
@@ -82,17 +83,18 @@ TEST_F(ProgrammingRun, ThirdProbeAnsweredIsEnough) {
 }
 
 TEST_F(ProgrammingRun, BlankImageSendsOnlyTheEndRecord) {
-  ProgramImage->fill(0xFF);
+  images.ProgramImage->fill(0xFF);
   test::SimulatedDevice device;
   EXPECT_EQ(Run(device), ProgramResult::Programmed);
   EXPECT_EQ(device.Finish().wire,
-            test::Concat({test::Probes(1), test::SyncAndKernel(*KernelImage), test::EndRecordBytes()}));
+            test::Concat({test::Probes(1), test::SyncAndKernel(*images.KernelImage),
+                          test::EndRecordBytes()}));
   EXPECT_EQ(feedback.positions[feedback.positions.size() - 2], 32768);
 }
 
 TEST_F(ProgrammingRun, RecordChecksumIsTheTwosComplement) {
-  ProgramImage->fill(0xFF);
-  for (std::size_t i = 0; i < 128; ++i) (*ProgramImage)[0x1000 + i] = static_cast<std::uint8_t>(i + 1);
+  images.ProgramImage->fill(0xFF);
+  for (std::size_t i = 0; i < 128; ++i) (*images.ProgramImage)[0x1000 + i] = static_cast<std::uint8_t>(i + 1);
   test::SimulatedDevice device;
   ASSERT_EQ(Run(device), ProgramResult::Programmed);
   const Bytes wire = device.Finish().wire;
@@ -102,7 +104,7 @@ TEST_F(ProgrammingRun, RecordChecksumIsTheTwosComplement) {
 }
 
 TEST_F(ProgrammingRun, MissingKernelSendsTheBlankImage) {
-  KernelImage->fill(0xFF);
+  images.KernelImage->fill(0xFF);
   test::SimulatedDevice device;
   ASSERT_EQ(Run(device), ProgramResult::Programmed);
   EXPECT_EQ(device.Finish().kernel, Bytes(1024, 0xFF));
@@ -164,12 +166,12 @@ TEST_F(ProgrammingRun, RefusedRecordStopsTheStreamButNotTheEndRecord) {
   test::SimulatedDevice device({.recordReplies = {{1, 0x15}}});
   EXPECT_EQ(Run(device), ProgramResult::ProgrammingError);
   EXPECT_EQ(device.Finish().wire,
-            test::Concat({test::Probes(1), test::SyncAndKernel(*KernelImage),
-                          test::DataRecord(*ProgramImage, 0x0000), test::EndRecordBytes()}));
+            test::Concat({test::Probes(1), test::SyncAndKernel(*images.KernelImage),
+                          test::DataRecord(*images.ProgramImage, 0x0000), test::EndRecordBytes()}));
 }
 
 TEST_F(ProgrammingRun, AnUnaskedAcknowledgeDoesNotPassForARecordsAnswer) {
-  (*ProgramImage)[0x10FF] = 0xFF;  // one record only: its refusal is the last word
+  (*images.ProgramImage)[0x10FF] = 0xFF;  // one record only: its refusal is the last word
   test::SimulatedDevice device({.strayByte = 0x06, .recordReplies = {{1, 0x15}}});
   EXPECT_EQ(Run(device), ProgramResult::ProgrammingError);
 }
@@ -199,7 +201,7 @@ TEST_F(ProgrammingRun, HangUpMidTransferIsOnePortErrorMessage) {
 }
 
 TEST_F(ProgrammingRun, NoFileLoadedTouchesNoPort) {
-  FileLoaded = false;
+  images.FileLoaded = false;
   downloader.ComPort1.SetPort("/nonexistent/tty");
   EXPECT_EQ(downloader.ProgramDevice(), ProgramResult::NoFileLoaded);
   EXPECT_EQ(feedback.messages, (std::vector<Message>{ResultMessage(ProgramResult::NoFileLoaded)}));
@@ -220,7 +222,7 @@ TEST_F(ProgrammingRun, InterruptClosesThePort) {
     void SetProgressMax(int) override { flag->store(true); }
   } interrupting;
   interrupting.flag = &interrupt;
-  Downloader interrupted(interrupting);
+  Downloader interrupted(images, interrupting);
   interrupted.SetInterruptFlag(&interrupt);
   test::SimulatedDevice device;
   interrupted.ComPort1.SetPort(device.Path());

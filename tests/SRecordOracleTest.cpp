@@ -6,7 +6,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "AppState.h"
 #include "LoadHexFile.h"
 #include "TempDir.h"
 
@@ -38,8 +37,7 @@ TEST_P(SRecordOracle, ImageEqualsSrecCatBinary) {
   ASSERT_TRUE(Shell("srec_cat " + file + " -motorola -fill 0xFF 0 0x8000 -o " + binary + " -binary"));
 
   Image image;
-  LoadHexFile(file, image, 0);
-  ASSERT_EQ(LoadStatus, LoadResult::Loaded);
+  ASSERT_EQ(LoadHexFile(file, image, 0), LoadResult::Loaded);
   std::ifstream in(binary, std::ios::binary);
   const std::vector<char> expected{std::istreambuf_iterator<char>(in), {}};
   ASSERT_EQ(expected.size(), ImageSize);

@@ -4,7 +4,6 @@
 
 #include <chrono>
 
-#include "AppState.h"
 #include "Downloader.h"
 #include "PortError.h"
 #include "PortNames.h"
@@ -40,22 +39,23 @@ class ByteLinkOnPty : public testing::Test {
   }
 
   sim::Pty pty;
+  Images images;
   test::RecordingFeedback feedback;
-  Downloader downloader{feedback};
+  Downloader downloader{images, feedback};
 };
 
 TEST_F(ByteLinkOnPty, RxOnASilentLineTimesOut) {
-  RxError = RxResult::Received;
+  downloader.RxError = RxResult::Received;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(downloader.Rx(100), 0);
-  EXPECT_EQ(RxError, RxResult::TimeOut);
+  EXPECT_EQ(downloader.RxError, RxResult::TimeOut);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
 }
 
 TEST_F(ByteLinkOnPty, RxTellsAZeroByteFromATimeOut) {
   DeviceSends({0x00});
   EXPECT_EQ(downloader.Rx(1000), 0);
-  EXPECT_EQ(RxError, RxResult::Received);
+  EXPECT_EQ(downloader.RxError, RxResult::Received);
 }
 
 TEST_F(ByteLinkOnPty, BytesThatArrivedEarlierAreReturnedInOrder) {
@@ -63,12 +63,12 @@ TEST_F(ByteLinkOnPty, BytesThatArrivedEarlierAreReturnedInOrder) {
   ::usleep(50'000);
   EXPECT_EQ(downloader.Rx(0), 0xAA);
   EXPECT_EQ(downloader.Rx(0), 0x06);
-  EXPECT_EQ(RxError, RxResult::Received);
+  EXPECT_EQ(downloader.RxError, RxResult::Received);
   EXPECT_EQ(downloader.Rx(0), 0);
-  EXPECT_EQ(RxError, RxResult::TimeOut);
+  EXPECT_EQ(downloader.RxError, RxResult::TimeOut);
 }
 
-TEST_F(ByteLinkOnPty, AFterATimeOutTheNextByteStillArrives) {
+TEST_F(ByteLinkOnPty, AfterATimeOutTheNextByteStillArrives) {
   downloader.Rx(10);
   DeviceSends({0x42});
   EXPECT_EQ(downloader.Rx(1000), 0x42);
@@ -84,11 +84,11 @@ TEST_F(ByteLinkOnPty, PurgeDiscardsWhatWasReceived) {
   ::usleep(50'000);
   downloader.ComPort1.Purge();
   EXPECT_EQ(downloader.Rx(50), 0);
-  EXPECT_EQ(RxError, RxResult::TimeOut);
+  EXPECT_EQ(downloader.RxError, RxResult::TimeOut);
 }
 
 TEST_F(ByteLinkOnPty, ASecondOpenOfTheSamePortFails) {
-  SerialPort second;
+  ComPort second;
   second.SetPort(pty.slavePath());
   second.Open();
   EXPECT_FALSE(second.Connected());

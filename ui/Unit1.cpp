@@ -8,9 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "AppState.h"
 #include "InputBlock.h"
-#include "LoadHexFile.h"
 #include "LoadMessages.h"
 #include "QtDialogs.h"
 #include "Version.h"
@@ -57,14 +55,13 @@ TForm1::TForm1(Dialogs* dialogs)
       ownDialogs_(dialogs ? nullptr : std::make_unique<QtDialogs>(*this)),
       dialogs_(dialogs ? *dialogs : *ownDialogs_),
       feedback_(*ProgressBar1, dialogs_),
-      downloader_(feedback_),
-      ComPort1(downloader_.ComPort1) {
+      downloader_(images_, feedback_) {
   SetUpWindow();
   PlaceControls();
   SetUpTabOrder();
   SetUpOpenDialog();
   ConnectHandlers();
-  Initialize(feedback_);
+  images_.Initialize(feedback_);
 }
 
 void TForm1::SetUpWindow() {
@@ -134,13 +131,8 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::LoadFile(const std::string& fileName) {
-  FileLoaded = false;
-  LoadHexFile(fileName, *ProgramImage, 0);
-  if (LoadStatus == LoadResult::Loaded) {
-    FileLoaded = true;
-  } else {
-    dialogs_.ShowMessage(LoadFailedMessage(LoadStatus));
-  }
+  images_.LoadProgram(fileName);
+  if (!images_.FileLoaded) dialogs_.ShowMessage(LoadFailedMessage(images_.LoadStatus));
 }
 
 // The download runs right here, on the window's thread; the window keeps
@@ -154,13 +146,13 @@ void TForm1::Button3Click() { close(); }
 
 void TForm1::Button4Click() { dialogs_.ShowPlainMessage(HelpText, ApplicationTitle); }
 
-void TForm1::COM_1Click() { ComPort1.SetPort("COM1"); }
-void TForm1::COM_2Click() { ComPort1.SetPort("COM2"); }
-void TForm1::COM_3Click() { ComPort1.SetPort("COM3"); }
-void TForm1::COM_4Click() { ComPort1.SetPort("COM4"); }
+void TForm1::COM_1Click() { ComPort1().SetPort("COM1"); }
+void TForm1::COM_2Click() { ComPort1().SetPort("COM2"); }
+void TForm1::COM_3Click() { ComPort1().SetPort("COM3"); }
+void TForm1::COM_4Click() { ComPort1().SetPort("COM4"); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  Finitialize();
+  images_.Finitialize();
   event->accept();
 }
 

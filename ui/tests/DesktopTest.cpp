@@ -7,7 +7,6 @@
 #include <iostream>
 #include <iterator>
 
-#include "AppState.h"
 #include "Examples.h"
 #include "LoadHexFile.h"
 #include "Subprocess.h"
@@ -110,8 +109,7 @@ TEST(Desktop, LoadFileAndProgramThroughTheRealWindow) {
   std::cout << "window after the download: " << screenshot << '\n';
 
   Image expected;
-  LoadHexFile(demo.string(), expected, 0);
-  ASSERT_EQ(LoadStatus, LoadResult::Loaded);
+  ASSERT_EQ(LoadHexFile(demo.string(), expected, 0), LoadResult::Loaded);
   EXPECT_EQ(FileBytes(received), std::vector<std::uint8_t>(expected.begin(), expected.end()));
 
   desktop.Click(*form, CloseButton);

@@ -4,7 +4,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "AppState.h"
 #include "LoadHexFile.h"
 #include "LoadMessages.h"
 #include "SRecords.h"
@@ -25,11 +24,11 @@ TEST_F(WindowHandlers, ProgramWithoutAFileSaysSoAndNothingElse) {
 
 TEST_F(WindowHandlers, GoodLoadIsSilentAndFillsTheProgramImage) {
   Load(DemoProgram());
-  EXPECT_TRUE(FileLoaded);
+  EXPECT_TRUE(form->LoadedImages().FileLoaded);
   EXPECT_TRUE(dialogs.messages.empty());
   Image expected;
   LoadHexFile(DemoProgram(), expected, 0);
-  EXPECT_EQ(*ProgramImage, expected);
+  EXPECT_EQ(*form->LoadedImages().ProgramImage, expected);
 }
 
 struct BadFile {
@@ -49,21 +48,21 @@ TEST_F(WindowHandlers, EachLoadFailureHasItsMessage) {
     if (!file.content.empty()) dir.Write(file.name, file.content);
     dialogs.messages.clear();
     Load((dir.Path() / file.name).string());
-    EXPECT_FALSE(FileLoaded);
+    EXPECT_FALSE(form->LoadedImages().FileLoaded);
     EXPECT_EQ(dialogs.messages, (std::vector<Message>{{file.text, "File error", MessageIcon::Error}}));
-    EXPECT_EQ(dialogs.messages, std::vector<Message>{LoadFailedMessage(LoadStatus)});
+    EXPECT_EQ(dialogs.messages, std::vector<Message>{LoadFailedMessage(form->LoadedImages().LoadStatus)});
   }
 }
 
 // A file named on the command line is loaded without the dialog.
 TEST_F(WindowHandlers, LoadFileLoadsSilentlyWithoutTheDialog) {
   form->LoadFile(DemoProgram());
-  EXPECT_TRUE(FileLoaded);
+  EXPECT_TRUE(form->LoadedImages().FileLoaded);
   EXPECT_TRUE(dialogs.messages.empty());
   EXPECT_EQ(dialogs.fileDialogRuns, 0);
   Image expected;
   LoadHexFile(DemoProgram(), expected, 0);
-  EXPECT_EQ(*ProgramImage, expected);
+  EXPECT_EQ(*form->LoadedImages().ProgramImage, expected);
 }
 
 TEST_F(WindowHandlers, LoadFileOfABadFileShowsItsLoadMessageAndLeavesNothingToProgram) {
@@ -77,7 +76,7 @@ TEST_F(WindowHandlers, LoadFileOfABadFileShowsItsLoadMessageAndLeavesNothingToPr
     SCOPED_TRACE(file);
     dialogs.messages.clear();
     form->LoadFile(file);
-    EXPECT_FALSE(FileLoaded);
+    EXPECT_FALSE(form->LoadedImages().FileLoaded);
     EXPECT_EQ(dialogs.messages, (std::vector<Message>{{text, "File error", MessageIcon::Error}}));
   }
   EXPECT_EQ(dialogs.fileDialogRuns, 0);
@@ -85,12 +84,12 @@ TEST_F(WindowHandlers, LoadFileOfABadFileShowsItsLoadMessageAndLeavesNothingToPr
 
 TEST_F(WindowHandlers, CancelAfterAGoodLoadKeepsTheFileAndItsImage) {
   Load(DemoProgram());
-  const Image loaded = *ProgramImage;
+  const Image loaded = *form->LoadedImages().ProgramImage;
   dialogs.fileAnswers.push_back(std::nullopt);
   form->Button1->click();
   EXPECT_EQ(dialogs.fileDialogRuns, 2);
-  EXPECT_TRUE(FileLoaded);
-  EXPECT_EQ(*ProgramImage, loaded);
+  EXPECT_TRUE(form->LoadedImages().FileLoaded);
+  EXPECT_EQ(*form->LoadedImages().ProgramImage, loaded);
   EXPECT_TRUE(dialogs.messages.empty());
 }
 
@@ -108,7 +107,7 @@ TEST_F(WindowHandlers, EachRadioButtonNamesItsPort) {
   for (const auto& [radio, port] : radios) {
     radio->click();
     EXPECT_TRUE(radio->isChecked());
-    EXPECT_EQ(form->ComPort1.Port(), port);
+    EXPECT_EQ(form->ComPort1().Port(), port);
   }
 }
 
@@ -119,16 +118,16 @@ TEST_F(WindowHandlers, HelpShowsItsPlainTextAndChangesNothing) {
   EXPECT_EQ(dialogs.plainMessages,
             (std::vector<PlainMessage>{{"No help text available yet", "QVR Download"}}));
   EXPECT_TRUE(dialogs.messages.empty());
-  EXPECT_TRUE(FileLoaded);
-  EXPECT_EQ(form->ComPort1.Port(), "COM3");
+  EXPECT_TRUE(form->LoadedImages().FileLoaded);
+  EXPECT_EQ(form->ComPort1().Port(), "COM3");
   EXPECT_TRUE(form->isVisible());
 }
 
 TEST_F(WindowHandlers, CloseEndsTheWindowAndReleasesTheImages) {
   form->Button3->click();
   EXPECT_FALSE(form->isVisible());
-  EXPECT_FALSE(KernelImage);
-  EXPECT_FALSE(ProgramImage);
+  EXPECT_FALSE(form->LoadedImages().KernelImage);
+  EXPECT_FALSE(form->LoadedImages().ProgramImage);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <QRadioButton>
 #include <algorithm>
 
-#include "AppState.h"
+#include "Image.h"
 #include "LoadMessages.h"
 #include "WindowFixture.h"
 
@@ -79,7 +79,7 @@ TEST_F(WindowLayout, ControlsStandWhereTheyBelongWithTheirCaptions) {
 TEST_F(WindowLayout, StartsWithCom1AndAnEmptyBarThatCountsTheWholeImage) {
   EXPECT_TRUE(form->COM_1->isChecked());
   EXPECT_FALSE(form->COM_2->isChecked() || form->COM_3->isChecked() || form->COM_4->isChecked());
-  EXPECT_EQ(form->ComPort1.Port(), "COM1");
+  EXPECT_EQ(form->ComPort1().Port(), "COM1");
   EXPECT_EQ(form->ProgressBar1->minimum(), 0);
   EXPECT_EQ(form->ProgressBar1->maximum(), 32768);
   EXPECT_EQ(form->ProgressBar1->value(), 0);
@@ -112,17 +112,16 @@ TEST(WindowStart, LoadsTheKernelFromTheCurrentDirectoryAndReleasesItOnClose) {
   CopyExample(KernelFileName, dir.Path());
   const CurrentDirectory here(dir.Path());
   ScriptedDialogs dialogs;
-  {
-    TForm1 form(dialogs);
-    EXPECT_TRUE(dialogs.messages.empty());
-    ASSERT_TRUE(KernelImage && ProgramImage);
-    EXPECT_FALSE(FileLoaded);
-    EXPECT_NE((*KernelImage)[0], 0xFF);
-    form.show();
-    form.close();
-  }
-  EXPECT_FALSE(KernelImage);
-  EXPECT_FALSE(ProgramImage);
+  TForm1 form(dialogs);
+  const Images& images = form.LoadedImages();
+  EXPECT_TRUE(dialogs.messages.empty());
+  ASSERT_TRUE(images.KernelImage && images.ProgramImage);
+  EXPECT_FALSE(images.FileLoaded);
+  EXPECT_NE((*images.KernelImage)[0], 0xFF);
+  form.show();
+  form.close();
+  EXPECT_FALSE(images.KernelImage);
+  EXPECT_FALSE(images.ProgramImage);
 }
 
 TEST(WindowStart, MissingKernelIsToldBeforeTheWindowShows) {

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "AppState.h"
 #include "PortNames.h"
 #include "ProgramMessages.h"
 #include "SimulatedDevice.h"
@@ -49,12 +48,13 @@ TEST_F(WindowProgram, LoadThenProgramSendsTheImageWhileTheBarRunsFullAndBack) {
 
   EXPECT_EQ(dialogs.messages, (std::vector<Message>{ResetMessage(), Programmed}));
   EXPECT_TRUE(session.ok()) << testing::PrintToString(session.violations);
-  EXPECT_EQ(session.image, std::vector<std::uint8_t>(ProgramImage->begin(), ProgramImage->end()));
+  const Image& program = *form->LoadedImages().ProgramImage;
+  EXPECT_EQ(session.image, std::vector<std::uint8_t>(program.begin(), program.end()));
   EXPECT_TRUE(BarPassed({1024, 1024})) << "the kernel filled the bar";
   EXPECT_TRUE(BarPassed({32768, 32768})) << "the program filled the bar";
   ASSERT_FALSE(bar.empty());
   EXPECT_EQ(bar.back().value, 0);
-  EXPECT_FALSE(form->ComPort1.Connected());
+  EXPECT_FALSE(form->ComPort1().Connected());
 }
 
 TEST_F(WindowProgram, PortFailureIsOneComErrorAndTheWindowStaysUsable) {
@@ -137,9 +137,10 @@ TEST_F(WindowProgram, InputDuringTheTransferReachesNoControlThenOrLater) {
   EXPECT_EQ(dialogs.fileDialogRuns, 0);
   EXPECT_TRUE(dialogs.plainMessages.empty());
   EXPECT_TRUE(form->COM_1->isChecked());
-  EXPECT_EQ(form->ComPort1.Port(), "COM1");
+  EXPECT_EQ(form->ComPort1().Port(), "COM1");
   EXPECT_TRUE(form->isVisible());
-  EXPECT_TRUE(KernelImage && ProgramImage);
+  const Images& images = form->LoadedImages();
+  EXPECT_TRUE(images.KernelImage && images.ProgramImage);
 
   form->Button4->click();
   EXPECT_EQ(dialogs.plainMessages.size(), 1u) << "the window answers again once the action is over";

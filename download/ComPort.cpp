@@ -1,0 +1,35 @@
+#include "ComPort.h"
+
+#include "PortError.h"
+#include "PortNames.h"
+
+namespace qvr {
+
+void ComPort::SetPort(const std::string& name) {
+  if (name == name_) return;
+  const bool wasOpen = Connected();
+  Close();
+  name_ = name;
+  if (wasOpen) Open();
+}
+
+void ComPort::Open() {
+  if (Connected()) return;
+  openError_.clear();
+  backend_ = OpenPortBackend(name_, openError_);
+}
+
+PortBackend& ComPort::OpenBackend() {
+  if (!backend_) throw PortError(DescribePort(name_) + ": port is not open");
+  return *backend_;
+}
+
+void ComPort::Purge() { OpenBackend().Purge(); }
+
+void ComPort::DiscardInput() { OpenBackend().DiscardInput(); }
+
+void ComPort::Write(std::uint8_t byte) { OpenBackend().Write(byte); }
+
+std::optional<std::uint8_t> ComPort::Read(int timeoutMs) { return OpenBackend().Read(timeoutMs); }
+
+}  // namespace qvr

@@ -1,0 +1,27 @@
+#include "Images.h"
+
+#include "LoadMessages.h"
+
+namespace qvr {
+
+void Images::Initialize(Feedback& feedback, const std::string& kernelFile) {
+  KernelImage = std::make_unique<Image>();
+  ProgramImage = std::make_unique<Image>();
+  FileLoaded = false;
+  LoadStatus = LoadHexFile(kernelFile, *KernelImage, KernelBase);
+  KernelLoaded = LoadStatus == LoadResult::Loaded;
+  if (!KernelLoaded) feedback.ShowMessage(KernelLoadFailedMessage());
+}
+
+void Images::Finitialize() {
+  KernelImage.reset();
+  ProgramImage.reset();
+}
+
+void Images::LoadProgram(const std::string& fileName, LoadReport* report) {
+  FileLoaded = false;
+  LoadStatus = LoadHexFile(fileName, *ProgramImage, 0, report);
+  FileLoaded = LoadStatus == LoadResult::Loaded;
+}
+
+}  // namespace qvr

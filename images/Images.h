@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "Feedback.h"
+#include "Image.h"
+#include "LoadHexFile.h"
+
+namespace qvr {
+
+// The kernel and program images and what their loads left. The window and
+// the command line each keep one; downloads read it, several at once, and
+// never write it.
+class Images {
+ public:
+  // Allocates both images and loads the kernel file, by default from the
+  // current directory.
+  void Initialize(Feedback& feedback, const std::string& kernelFile = KernelFileName);
+
+  // Releases both images.
+  void Finitialize();
+
+  // Loads a program file into ProgramImage as "Load file" does; FileLoaded
+  // and LoadStatus tell how it went.
+  void LoadProgram(const std::string& fileName, LoadReport* report = nullptr);
+
+  std::unique_ptr<Image> KernelImage;
+  std::unique_ptr<Image> ProgramImage;
+  bool FileLoaded = false;
+  bool KernelLoaded = false;
+  LoadResult LoadStatus = LoadResult::Loaded;
+};
+
+}  // namespace qvr
