@@ -13,7 +13,6 @@ namespace qvr::sim {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr HostLine::Duration kSlice{20};
 
 // Errors that only mean "nothing to transfer right now". EIO is among them:
@@ -24,14 +23,19 @@ bool IsTransient(int error) {
 
 }  // namespace
 
-HostLine::HostLine(int masterFd, std::stop_token stop, Duration replyDelay)
-    : fd_(masterFd), stop_(std::move(stop)), replyDelay_(replyDelay) {}
+HostLine::HostLine(int masterFd, std::stop_token stop, Duration replyDelay, int baud)
+    : fd_(masterFd), stop_(std::move(stop)), replyDelay_(replyDelay) {
+  if (baud > 0) {
+    byteTime_ = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(10)) / baud;
+  }
+}
 
 std::optional<std::uint8_t> HostLine::Read(std::optional<Duration> timeout) {
   const auto start = Clock::now();
   while (true) {
     ThrowIfStopped();
     if (const auto byte = TryRead()) {
+      CrossLine(fromHostFree_);
       return byte;
     }
     Duration limit = kSlice;
@@ -48,14 +52,24 @@ std::optional<std::uint8_t> HostLine::Read(std::optional<Duration> timeout) {
 
 void HostLine::Reply(std::uint8_t byte) {
   Pause(replyDelay_);
+  CrossLine(toHostFree_);
   while (!TryWrite(byte)) {
     ThrowIfStopped();
     WaitFor(POLLOUT, kSlice);
   }
 }
 
-void HostLine::Pause(Duration duration) {
-  const auto end = Clock::now() + duration;
+void HostLine::Pause(Duration duration) { PauseUntil(Clock::now() + duration); }
+
+void HostLine::CrossLine(Clock::time_point& lineFree) {
+  if (byteTime_ == Clock::duration::zero()) {
+    return;
+  }
+  lineFree = std::max(lineFree, Clock::now()) + byteTime_;
+  PauseUntil(lineFree);
+}
+
+void HostLine::PauseUntil(Clock::time_point end) {
   for (auto now = Clock::now(); now < end; now = Clock::now()) {
     ThrowIfStopped();
     std::this_thread::sleep_for(std::min<Clock::duration>(kSlice, end - now));
