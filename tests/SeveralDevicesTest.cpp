@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QThread>
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include "Downloader.h"
 #include "ExpectedWire.h"
@@ -33,11 +35,12 @@ struct Outcome {
 };
 
 // Runs on the download's own thread, which owns the port from open to close.
-Outcome Download(const Images& images, const std::string& port) {
+Outcome Download(const Images& images, const std::string& port, const std::atomic<bool>* interrupt) {
   Outcome outcome;
   test::RecordingFeedback feedback;
   Downloader downloader(images, feedback);
   downloader.ComPort1.SetPort(port);
+  downloader.SetInterruptFlag(interrupt);
   const auto start = Clock::now();
   outcome.result = downloader.ProgramDevice();
   outcome.duration = Clock::now() - start;
@@ -47,15 +50,15 @@ Outcome Download(const Images& images, const std::string& port) {
 
 // One download per device, all started together and each on a QThread, as
 // the serial port needs a thread with Qt's event dispatcher.
-std::vector<Outcome> DownloadAtOnce(const Images& images, const std::vector<sim::SimOptions>& devices) {
+std::vector<Outcome> DownloadAtOnce(const Images& images, const std::vector<sim::SimOptions>& devices,
+                                    const std::atomic<bool>* interrupt = nullptr) {
   std::vector<std::unique_ptr<test::SimulatedDevice>> simulated;
   std::vector<Outcome> outcomes(devices.size());
   std::vector<std::unique_ptr<QThread>> threads;
   for (std::size_t i = 0; i < devices.size(); ++i) {
     simulated.push_back(std::make_unique<test::SimulatedDevice>(devices[i]));
-    threads.emplace_back(QThread::create([&images, &outcome = outcomes[i], port = simulated[i]->Path()] {
-      outcome = Download(images, port);
-    }));
+    threads.emplace_back(QThread::create([&images, &outcome = outcomes[i], port = simulated[i]->Path(),
+                                          interrupt] { outcome = Download(images, port, interrupt); }));
   }
   for (const auto& thread : threads) thread->start();
   for (const auto& thread : threads) thread->wait();
@@ -168,6 +171,25 @@ INSTANTIATE_TEST_SUITE_P(
         BenchCase{
             "OneIsSilent", {.answerProbe = 0}, ProgramResult::NoResponse, "No response from QVR", 0, true}),
     [](const auto& testCase) { return testCase.param.name; });
+
+// One Ctrl-C ends every download on the bench.
+TEST(SeveralDevicesInterrupted, OneFlagStopsEveryDownload) {
+  using namespace std::chrono_literals;
+  const Images images = TestImages();
+  // Slow replies keep every download busy with the kernel when the flag is raised.
+  const std::vector<sim::SimOptions> devices(Devices, sim::SimOptions{.replyDelayMs = 5});
+  std::atomic<bool> interrupt{false};
+  const std::jthread user([&interrupt] {
+    std::this_thread::sleep_for(300ms);
+    interrupt = true;
+  });
+  for (const Outcome& outcome : DownloadAtOnce(images, devices, &interrupt)) {
+    EXPECT_EQ(outcome.result, ProgramResult::Interrupted) << outcome.port;
+    EXPECT_EQ(Texts(outcome.messages), std::vector<std::string>{"Reset QVR before proceding"})
+        << outcome.port;
+    EXPECT_LT(outcome.session.kernel.size(), KernelSize) << outcome.port;
+  }
+}
 
 }  // namespace
 }  // namespace qvr
