@@ -7,6 +7,7 @@
 #include <QThread>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -49,22 +50,29 @@ Outcome Download(const Images& images, const std::string& port, const std::atomi
 }
 
 // One download per device, all started together and each on a QThread, as
-// the serial port needs a thread with Qt's event dispatcher.
+// the serial port needs a thread with Qt's event dispatcher. Results come
+// back through futures, whose hand-over ThreadSanitizer can follow.
 std::vector<Outcome> DownloadAtOnce(const Images& images, const std::vector<sim::SimOptions>& devices,
                                     const std::atomic<bool>* interrupt = nullptr) {
   std::vector<std::unique_ptr<test::SimulatedDevice>> simulated;
-  std::vector<Outcome> outcomes(devices.size());
+  std::vector<std::future<Outcome>> downloads;
   std::vector<std::unique_ptr<QThread>> threads;
-  for (std::size_t i = 0; i < devices.size(); ++i) {
-    simulated.push_back(std::make_unique<test::SimulatedDevice>(devices[i]));
-    threads.emplace_back(QThread::create([&images, &outcome = outcomes[i], port = simulated[i]->Path(),
-                                          interrupt] { outcome = Download(images, port, interrupt); }));
+  for (const sim::SimOptions& device : devices) {
+    simulated.push_back(std::make_unique<test::SimulatedDevice>(device));
+    std::promise<Outcome> outcome;
+    downloads.push_back(outcome.get_future());
+    threads.emplace_back(QThread::create(
+        [&images, port = simulated.back()->Path(), interrupt, outcome = std::move(outcome)]() mutable {
+          outcome.set_value(Download(images, port, interrupt));
+        }));
   }
   for (const auto& thread : threads) thread->start();
   for (const auto& thread : threads) thread->wait();
+  std::vector<Outcome> outcomes;
   for (std::size_t i = 0; i < devices.size(); ++i) {
-    outcomes[i].port = simulated[i]->Path();
-    outcomes[i].session = simulated[i]->Finish();
+    outcomes.push_back(downloads[i].get());
+    outcomes.back().port = simulated[i]->Path();
+    outcomes.back().session = simulated[i]->Finish();
   }
   return outcomes;
 }
