@@ -32,12 +32,17 @@ HostLine::HostLine(int masterFd, std::stop_token stop, Duration replyDelay, int 
 
 std::optional<std::uint8_t> HostLine::Read(std::optional<Duration> timeout) {
   const auto start = Clock::now();
+  // A byte already waiting when the device comes straight from the one before
+  // was queued behind it on the line: it starts when that one ended, not when
+  // the device, woken a little late, got to it.
+  bool queued = start < fromHostFree_ + byteTime_;
   while (true) {
     ThrowIfStopped();
     if (const auto byte = TryRead()) {
-      CrossLine(fromHostFree_);
+      CrossLine(fromHostFree_, queued);
       return byte;
     }
+    queued = false;
     Duration limit = kSlice;
     if (timeout) {
       const auto left = *timeout - std::chrono::ceil<Duration>(Clock::now() - start);
@@ -61,11 +66,11 @@ void HostLine::Reply(std::uint8_t byte) {
 
 void HostLine::Pause(Duration duration) { PauseUntil(Clock::now() + duration); }
 
-void HostLine::CrossLine(Clock::time_point& lineFree) {
+void HostLine::CrossLine(Clock::time_point& lineFree, bool queued) {
   if (byteTime_ == Clock::duration::zero()) {
     return;
   }
-  lineFree = std::max(lineFree, Clock::now()) + byteTime_;
+  lineFree = (queued ? lineFree : std::max(lineFree, Clock::now())) + byteTime_;
   PauseUntil(lineFree);
 }
 

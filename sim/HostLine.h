@@ -38,9 +38,10 @@ class HostLine {
  private:
   using Clock = std::chrono::steady_clock;
 
-  // Waits until a byte that goes on the line now, or when `lineFree`, has
-  // crossed it, and moves `lineFree` past it.
-  void CrossLine(Clock::time_point& lineFree);
+  // Waits until a byte that goes on the line now, or when `lineFree` if
+  // later or if it was `queued` behind the one before, has crossed it, and
+  // moves `lineFree` past it.
+  void CrossLine(Clock::time_point& lineFree, bool queued = false);
   void PauseUntil(Clock::time_point end);
   std::optional<std::uint8_t> TryRead();
   bool TryWrite(std::uint8_t byte);
