@@ -114,9 +114,8 @@ double MaxCpuSeconds(const std::vector<DownloadRun>& runs) {
 void ReportPacedDownloads(std::size_t records) {
   const Images images = RandomImages(records);
   const double line = LineSeconds(LineBytesOfRun(records));
-  std::printf(
-      "paced at %d baud, kernel + %zu records a device (--paced-records; the ratios hold for any size):\n",
-      LineBaud, records);
+  std::printf("paced at %d baud, kernel + %zu records a device (--paced-records; 256 is a full image):\n",
+              LineBaud, records);
   std::printf("  line time of one download:                       %.2f s\n", line);
 
   const std::vector<DownloadRun> alone = DownloadAtOnce(images, 1);
