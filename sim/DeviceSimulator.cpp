@@ -285,7 +285,7 @@ DeviceSimulator::DeviceSimulator(SimOptions options, std::ostream& log)
     : options_(std::move(options)), log_(log) {}
 
 SessionResult DeviceSimulator::RunSession(int masterFd, std::stop_token stop) const {
-  HostLine line(masterFd, std::move(stop), HostLine::Duration(options_.replyDelayMs));
+  HostLine line(masterFd, std::move(stop), HostLine::Duration(options_.replyDelayMs), options_.baud);
   return Session(options_, log_, line).Run();
 }
 

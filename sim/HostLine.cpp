@@ -13,7 +13,6 @@ namespace qvr::sim {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr HostLine::Duration kSlice{20};
 
 // Errors that only mean "nothing to transfer right now". EIO is among them:
@@ -24,16 +23,26 @@ bool IsTransient(int error) {
 
 }  // namespace
 
-HostLine::HostLine(int masterFd, std::stop_token stop, Duration replyDelay)
-    : fd_(masterFd), stop_(std::move(stop)), replyDelay_(replyDelay) {}
+HostLine::HostLine(int masterFd, std::stop_token stop, Duration replyDelay, int baud)
+    : fd_(masterFd), stop_(std::move(stop)), replyDelay_(replyDelay) {
+  if (baud > 0) {
+    byteTime_ = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(10)) / baud;
+  }
+}
 
 std::optional<std::uint8_t> HostLine::Read(std::optional<Duration> timeout) {
   const auto start = Clock::now();
+  // A byte already waiting when the device comes straight from the one before
+  // was queued behind it on the line: it starts when that one ended, not when
+  // the device, woken a little late, got to it.
+  bool queued = start < fromHostFree_ + byteTime_;
   while (true) {
     ThrowIfStopped();
     if (const auto byte = TryRead()) {
+      CrossLine(fromHostFree_, queued);
       return byte;
     }
+    queued = false;
     Duration limit = kSlice;
     if (timeout) {
       const auto left = *timeout - std::chrono::ceil<Duration>(Clock::now() - start);
@@ -48,14 +57,24 @@ std::optional<std::uint8_t> HostLine::Read(std::optional<Duration> timeout) {
 
 void HostLine::Reply(std::uint8_t byte) {
   Pause(replyDelay_);
+  CrossLine(toHostFree_);
   while (!TryWrite(byte)) {
     ThrowIfStopped();
     WaitFor(POLLOUT, kSlice);
   }
 }
 
-void HostLine::Pause(Duration duration) {
-  const auto end = Clock::now() + duration;
+void HostLine::Pause(Duration duration) { PauseUntil(Clock::now() + duration); }
+
+void HostLine::CrossLine(Clock::time_point& lineFree, bool queued) {
+  if (byteTime_ == Clock::duration::zero()) {
+    return;
+  }
+  lineFree = (queued ? lineFree : std::max(lineFree, Clock::now())) + byteTime_;
+  PauseUntil(lineFree);
+}
+
+void HostLine::PauseUntil(Clock::time_point end) {
   for (auto now = Clock::now(); now < end; now = Clock::now()) {
     ThrowIfStopped();
     std::this_thread::sleep_for(std::min<Clock::duration>(kSlice, end - now));

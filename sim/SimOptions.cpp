@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kMaxDelayMs = 600'000;
 constexpr int kMaxRecord = 1'000'000;
+constexpr int kMaxBaud = 4'000'000;
 
 int ParseNumber(std::string_view text, int min, int max) {
   int value = 0;
@@ -77,6 +78,7 @@ const std::map<std::string, Apply, std::less<>>& ValueOptions() {
       {"--record-reply", AddRecordReply},
       {"--hangup-after-record", Number(&SimOptions::hangupAfterRecord, 1, kMaxRecord)},
       {"--reply-delay", Number(&SimOptions::replyDelayMs, 0, kMaxDelayMs)},
+      {"--baud", Number(&SimOptions::baud, 1, kMaxBaud)},
       {"--kernel-out", Text(&SimOptions::kernelOut)},
       {"--image-out", Text(&SimOptions::imageOut)},
       {"--wire-out", Text(&SimOptions::wireOut)},
@@ -153,6 +155,9 @@ Simulates a QVR-family device on a pseudo-terminal. Prints one line,
                            repeatable
   --hangup-after-record K  drop the line after receiving record K, then exit 1
   --reply-delay MS         wait before every reply byte (default 0)
+  --baud RATE              pace the line like a real one at RATE baud, 10 bits
+                           a byte: each byte either way takes its line time
+                           after the one before it (default: no pacing)
   --kernel-out FILE        write the kernel bytes received
   --image-out FILE         write the 32768-byte image received (FF = untouched)
   --wire-out FILE          write every byte received from the host, raw

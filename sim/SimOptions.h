@@ -23,6 +23,7 @@ struct SimOptions {
   std::map<int, std::optional<std::uint8_t>> recordReplies;  // 1-based record -> reply
   std::optional<int> hangupAfterRecord;                      // 1-based record
   int replyDelayMs = 0;                                      // before every reply byte
+  int baud = 0;  // pace both directions like a line at this rate; 0 = no pacing
   std::string kernelOut;
   std::string imageOut;
   std::string wireOut;

@@ -138,6 +138,7 @@ TEST(SimOptionsParsing, AcceptsEveryOption) {
        }},
       {{"--hangup-after-record", "2", "--reply-delay", "5"},
        [](const SimOptions& o) { return o.hangupAfterRecord == 2 && o.replyDelayMs == 5; }},
+      {{"--baud", "9600"}, [](const SimOptions& o) { return o.baud == 9600; }},
       {{"--kernel-out", "k", "--image-out", "i", "--wire-out", "w", "--link", "/tmp/l"},
        [](const SimOptions& o) {
          return o.kernelOut == "k" && o.imageOut == "i" && o.wireOut == "w" && o.linkPath == "/tmp/l";
@@ -165,6 +166,7 @@ TEST(SimOptionsParsing, RejectsBadInputNamingTheOption) {
       {{"--record-reply", "15"}, "--record-reply: '15' is not K=HEX or K=none"},
       {{"--record-reply", "0=15"}, "--record-reply: 0 is outside"},
       {{"--idle-reset", "0"}, "--idle-reset: 0 is outside"},
+      {{"--baud", "0"}, "--baud: 0 is outside"},
       {{"--once=1"}, "unknown option '--once=1'"},
   };
   for (const auto& [args, message] : cases) {
@@ -440,6 +442,31 @@ TEST(DeviceSession, AnswersAndJudgesTheHostAsConfigured) {
     }
     EXPECT_EQ(pty.isOpen(), c.end != SessionEnd::HungUp);
   }
+}
+
+// Only lower bounds: a paced device may be late on a busy machine, never early.
+TEST(DeviceSession, PacedLineGivesEachByteItsTimeOnTheLine) {
+  using Clock = std::chrono::steady_clock;
+  constexpr int baud = 38400;
+  const auto byteTime = std::chrono::duration_cast<Clock::duration>(10s) / baud;
+  std::ostringstream log;
+  const DeviceSimulator simulator(ParseSimOptions({"--quiet", "--baud", std::to_string(baud)}).options, log);
+  Pty pty;
+  Host host(pty.slavePath());
+  SimThread sim(simulator, pty);
+
+  // Four exchanges: each byte crosses the line, then its answer does.
+  auto start = Clock::now();
+  host.Handshake();
+  EXPECT_GE(Clock::now() - start, 8 * byteTime);
+  host.Kernel();
+  // The record's bytes queue behind one another; the answer follows the last.
+  start = Clock::now();
+  host.Record(0x0000);
+  EXPECT_GE(Clock::now() - start, static_cast<int>(protocol::kDataRecordSize + 1) * byteTime);
+  host.Send(kEndRecordLine);
+
+  EXPECT_TRUE(sim.Finish().ok()) << log.str();
 }
 
 TEST(DeviceSession, StopEndsAWaitingSessionPromptly) {

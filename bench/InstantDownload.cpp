@@ -1,0 +1,61 @@
+#include "InstantDownload.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <vector>
+
+#include "BenchImages.h"
+#include "DeviceSimulator.h"
+#include "Downloader.h"
+#include "LineTiming.h"
+#include "Median.h"
+#include "ProgramRecords.h"
+#include "Pty.h"
+#include "SilentFeedback.h"
+
+namespace qvr::bench {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Seconds = std::chrono::duration<double>;
+
+constexpr int DownloadRuns = 5;
+constexpr std::size_t AllRecords = ImageSize / BlockSize;
+
+double TimeOneDownload(const Images& images) {
+  sim::Pty pty;
+  sim::SimOptions options;
+  options.quiet = true;
+  const sim::DeviceSimulator device(options);
+  auto session = std::async(std::launch::async, [&] { return device.RunSession(pty); });
+  SilentFeedback feedback;
+  Downloader downloader(images, feedback);
+  downloader.ComPort1.SetPort(pty.slavePath());
+  const auto start = Clock::now();
+  const ProgramResult result = downloader.ProgramDevice();
+  const Seconds elapsed = Clock::now() - start;
+  if (result != ProgramResult::Programmed || !session.get().ok()) {
+    std::fprintf(stderr, "qvr-bench: the download failed\n");
+    std::exit(1);
+  }
+  return elapsed.count();
+}
+
+}  // namespace
+
+void ReportInstantDownload() {
+  const Images images = RandomImages(AllRecords);
+  std::vector<double> runs;
+  for (int i = 0; i < DownloadRuns; ++i) runs.push_back(TimeOneDownload(images));
+  const double elapsed = Median(runs);
+  const double line = LineSeconds(LineBytesOfRun(AllRecords));
+  std::printf("full download (kernel + 256 records), median of %d: %.3f s\n", DownloadRuns, elapsed);
+  std::printf("the same exchange on a 9600-baud line:             %.1f s\n", line);
+  std::printf("tool's own cost / line time:                       %.2f %% (target < 1 %%)\n",
+              100.0 * elapsed / line);
+}
+
+}  // namespace qvr::bench
