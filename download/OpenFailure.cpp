@@ -5,6 +5,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
+#include <sstream>
 #include <vector>
 
 namespace qvr {
@@ -73,16 +76,33 @@ bool HasOpen(const std::filesystem::path& process, dev_t device) {
   return false;
 }
 
-// Another process with the device open, for a holder that keeps no lock file.
-// Only the processes this user may look into are seen.
-std::optional<pid_t> ProcessWithDeviceOpen(const std::string& device) {
-  struct stat node {};
-  if (::stat(device.c_str(), &node) != 0 || !S_ISCHR(node.st_mode)) return std::nullopt;
+// The process holding a whole-file lock (flock) on the device node, from the
+// kernel's table of locks, where a file is "major:minor:inode" of its file system.
+std::optional<pid_t> FlockHolder(const struct stat& node) {
+  std::ostringstream file;
+  file << std::hex << std::setfill('0') << std::setw(2) << major(node.st_dev) << ':' << std::setw(2)
+       << minor(node.st_dev) << ':' << std::dec << node.st_ino;
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream fields(line);
+    std::string number, type, strength, access, lockedFile;
+    pid_t pid = 0;
+    if (fields >> number >> type >> strength >> access >> pid >> lockedFile && type == "FLOCK" &&
+        lockedFile == file.str() && pid != ::getpid()) {
+      return pid;
+    }
+  }
+  return std::nullopt;
+}
+
+// Another process with the device open, for a holder that keeps no lock of
+// any kind. Only the processes this user may look into are seen.
+std::optional<pid_t> ProcessWithDeviceOpen(dev_t device) {
   std::error_code error;
   for (std::filesystem::directory_iterator entry("/proc", error), end; !error && entry != end;
        entry.increment(error)) {
     const auto pid = ProcessId(entry->path());
-    if (pid && *pid != ::getpid() && HasOpen(entry->path(), node.st_rdev)) return pid;
+    if (pid && *pid != ::getpid() && HasOpen(entry->path(), device)) return pid;
   }
   return std::nullopt;
 }
@@ -109,7 +129,10 @@ bool InGroupDatabase(const std::string& user, gid_t primaryGroup, gid_t group) {
 
 std::optional<PortHolder> FindPortHolder(const std::string& device) {
   auto pid = LockFileHolder(device);
-  if (!pid) pid = ProcessWithDeviceOpen(device);
+  struct stat node {};
+  const bool isDevice = ::stat(device.c_str(), &node) == 0 && S_ISCHR(node.st_mode);
+  if (!pid && isDevice) pid = FlockHolder(node);
+  if (!pid && isDevice) pid = ProcessWithDeviceOpen(node.st_rdev);
   if (!pid) return std::nullopt;
   return PortHolder{*pid, ProcessName(*pid)};
 }

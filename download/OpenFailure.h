@@ -18,8 +18,8 @@ struct PortHolder {
 };
 
 // The process holding `device`: the one named in its lock file ("LCK..ttyUSB0"
-// in /var/lock and the other usual places), else another process that has it
-// open. Nothing when neither can be seen.
+// in /var/lock and the other usual places), else the one holding a flock on
+// it, else another process that has it open. Nothing when none can be seen.
 std::optional<PortHolder> FindPortHolder(const std::string& device);
 
 // "PORT is in use by process N (NAME)", or "PORT is in use" when the holder is unknown.
