@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include <iterator>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #include "LoadHexFile.h"
 #include "Subprocess.h"
@@ -176,18 +178,27 @@ TEST_F(ProgramProcess, ALockLeftByAKilledToolDoesNotKeepThePortClosed) {
   EXPECT_EQ(Received(), Expected());
 }
 
+// Runs a command that changes the system, again a few times while another
+// such command holds the account files locked (parallel tests make users too).
+bool RunAdminCommand(const std::vector<std::string>& argv) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    try {
+      if (test::RunTool(argv, test::OwnEnvironment(), 30s)) return true;
+    } catch (const std::system_error&) {
+      return false;  // no such command here
+    }
+    std::this_thread::sleep_for(200ms);
+  }
+  return false;
+}
+
 // Something a system command makes for one test, undone by another however the test ends.
 class MadeForTest {
  public:
-  MadeForTest(const std::vector<std::string>& make, std::vector<std::string> undo) : undo_(std::move(undo)) {
-    try {
-      made_ = test::RunTool(make, test::OwnEnvironment(), 30s).has_value();
-    } catch (const std::system_error&) {
-      made_ = false;
-    }
-  }
+  MadeForTest(const std::vector<std::string>& make, std::vector<std::string> undo)
+      : undo_(std::move(undo)), made_(RunAdminCommand(make)) {}
   ~MadeForTest() {
-    if (made_) test::RunTool(undo_, test::OwnEnvironment(), 30s);
+    if (made_) RunAdminCommand(undo_);
   }
   MadeForTest(const MadeForTest&) = delete;
   MadeForTest& operator=(const MadeForTest&) = delete;
@@ -196,39 +207,72 @@ class MadeForTest {
 
  private:
   std::vector<std::string> undo_;
-  bool made_ = false;
+  bool made_;
 };
 
-TEST_F(ProgramProcess, AUserOutsideThePortsGroupIsToldHowToJoinIt) {
+// A user the port's group keeps out: one never added to it, and one added
+// after the login the tool runs in (its process lacks the group the group
+// database already gives it).
+struct Outsider {
+  const char* label;
+  bool inGroupDatabase;
+  std::string (*advice)(const std::string& port, const std::string& group, const std::string& user);
+};
+
+void PrintTo(const Outsider& outsider, std::ostream* out) { *out << outsider.label; }
+
+class PortGroup : public ProgramProcess, public testing::WithParamInterface<Outsider> {};
+
+TEST_P(PortGroup, KeepsOutAUserWhoIsToldWhatToDo) {
   if (::geteuid() != 0) GTEST_SKIP() << "making a user for the test takes root";
   const std::string suffix = std::to_string(::getpid());
   const std::string groupName = "qvrport" + suffix;
   const std::string userName = "qvruser" + suffix;
   const MadeForTest madeGroup({"groupadd", groupName}, {"groupdel", groupName});
   if (!madeGroup.Made()) GTEST_SKIP() << "groupadd cannot make a group here";
-  const MadeForTest madeUser({"useradd", "--no-create-home", "--shell", "/usr/sbin/nologin", userName}, {"userdel", userName});
+  std::vector<std::string> useradd{"useradd", "--no-create-home", "--shell", "/usr/sbin/nologin", userName};
+  if (GetParam().inGroupDatabase) useradd.insert(useradd.end() - 1, {"--groups", groupName});
+  const MadeForTest madeUser(useradd, {"userdel", userName});
   if (!madeUser.Made()) GTEST_SKIP() << "useradd cannot make a user here";
+  const passwd* user = ::getpwnam(userName.c_str());
+  const group* portGroup = ::getgrnam(groupName.c_str());
+  ASSERT_TRUE(user && portGroup);
+  const std::string uid = std::to_string(user->pw_uid);
+  const std::string gid = std::to_string(user->pw_gid);
 
   Subprocess device = StartDevice({"--quiet"});
   const std::string port = PortOf(device);
   ASSERT_FALSE(port.empty()) << device.Out() << device.Err();
-  const group* portGroup = ::getgrnam(groupName.c_str());
-  ASSERT_NE(portGroup, nullptr);
   ASSERT_EQ(::chown(port.c_str(), static_cast<uid_t>(-1), portGroup->gr_gid), 0) << strerror(errno);
   ASSERT_EQ(::chmod(port.c_str(), 0660), 0) << strerror(errno);
-  std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                                               std::filesystem::perms::group_exec |
-                                               std::filesystem::perms::others_read |
-                                               std::filesystem::perms::others_exec);
+  using std::filesystem::perms;
+  std::filesystem::permissions(dir.Path(), perms::owner_all | perms::group_read | perms::group_exec |
+                                               perms::others_read | perms::others_exec);
 
-  Subprocess program({"runuser", "-u", userName, "--", QVR_PROGRAM, "--port", port, "--yes", ProgramFile},
+  // The user's own process, with no supplementary groups at all: a login
+  // that began before any change to the group database.
+  Subprocess program({"setpriv", "--reuid=" + uid, "--regid=" + gid, "--clear-groups", "--", QVR_PROGRAM, "--port",
+                      port, "--yes", ProgramFile},
                      {.directory = dir.Path()});
   EXPECT_EQ(program.Wait(20s), 6) << program.Err();
-  const std::string advice = port + ": Permission denied. The port belongs to group " + groupName + " and user " + userName +
-                             " is not in it: run \"sudo usermod -aG " + groupName + " " + userName +
-                             "\", then log out and in again.";
+  const std::string advice = GetParam().advice(port, groupName, userName);
   EXPECT_NE(program.Err().find(advice), std::string::npos) << program.Err();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Users, PortGroup,
+    testing::Values(Outsider{"NeverAdded", false,
+                             [](const std::string& port, const std::string& group, const std::string& user) {
+                               return port + ": Permission denied. The port belongs to group " + group +
+                                      " and user " + user + " is not in it: run \"sudo usermod -aG " + group +
+                                      " " + user + "\", then log out and in again.";
+                             }},
+                    Outsider{"AddedAfterLoggingIn", true,
+                             [](const std::string& port, const std::string& group, const std::string& user) {
+                               return port + ": Permission denied. User " + user + " joined group " + group +
+                                      ", the port's group, after logging in: log out and in again.";
+                             }}),
+    [](const auto& outsider) { return std::string(outsider.param.label); });
 
 // A USB adapter's latency timer, as its driver shows it in sysfs, laid out
 // for the device's own number in a tree of the test's.
