@@ -29,8 +29,9 @@ std::optional<AdapterLatency> ReadAdapterLatency(const std::string& port, dev_t 
   // The link names the tty ("ttyUSB0"), whose class path is the one people know.
   std::error_code error;
   const std::string tty = std::filesystem::read_symlink(node, error).filename().string();
-  const std::string timerFile = error || tty.empty() ? (node / "device" / "latency_timer").string()
-                                                     : sysfsRoot + "/class/tty/" + tty + "/device/latency_timer";
+  const std::string timerFile = error || tty.empty()
+                                    ? (node / "device" / "latency_timer").string()
+                                    : sysfsRoot + "/class/tty/" + tty + "/device/latency_timer";
   return AdapterLatency{port, timerMs, timerFile};
 }
 

@@ -13,7 +13,7 @@ namespace qvr {
 // of the device waits that long, and the download waits for a reply after
 // each kernel byte and each record.
 struct AdapterLatency {
-  std::string port;       // as the user named it
+  std::string port;  // as the user named it
   int timerMs = 0;
   std::string timerFile;  // where the driver exposes the timer
 };

@@ -33,8 +33,8 @@ std::string LockFileName(const std::string& device) {
 
 // The places where serial programs keep lock files, in the order they look.
 std::vector<std::string> LockDirectories() {
-  std::vector<std::string> directories{"/var/lock", "/run/lock", "/etc/locks", "/var/spool/locks",
-                                       "/var/spool/uucp", "/tmp", "/var/tmp"};
+  std::vector<std::string> directories{"/var/lock",       "/run/lock", "/etc/locks", "/var/spool/locks",
+                                       "/var/spool/uucp", "/tmp",      "/var/tmp"};
   if (const char* temp = std::getenv("TMPDIR"); temp && *temp) directories.emplace_back(temp);
   return directories;
 }
@@ -60,7 +60,8 @@ std::optional<pid_t> LockFileHolder(const std::string& device) {
 
 std::optional<pid_t> ProcessId(const std::filesystem::path& procEntry) {
   const std::string name = procEntry.filename().string();
-  if (name.empty() || !std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isdigit(c); })) {
+  if (name.empty() ||
+      !std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isdigit(c); })) {
     return std::nullopt;
   }
   return static_cast<pid_t>(std::stol(name));
@@ -71,7 +72,8 @@ bool HasOpen(const std::filesystem::path& process, dev_t device) {
   for (std::filesystem::directory_iterator fd(process / "fd", error), end; !error && fd != end;
        fd.increment(error)) {
     struct stat file {};
-    if (::stat(fd->path().c_str(), &file) == 0 && S_ISCHR(file.st_mode) && file.st_rdev == device) return true;
+    if (::stat(fd->path().c_str(), &file) == 0 && S_ISCHR(file.st_mode) && file.st_rdev == device)
+      return true;
   }
   return false;
 }

@@ -140,7 +140,8 @@ void SerialPort::WatchForHangUp() {
     if (error != QSerialPort::ResourceError && !(error == QSerialPort::ReadError && HungUp(port_.handle()))) {
       return;
     }
-    QMetaObject::invokeMethod(&port_, [this] { LetGoOfHungUpLine(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &port_, [this] { LetGoOfHungUpLine(); }, Qt::QueuedConnection);
   });
 }
 

@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "ExitCodes.h"
-#include "ProgramCommand.h"
 #include "PortList.h"
+#include "ProgramCommand.h"
 #include "Pty.h"
 #include "TempDir.h"
 

@@ -135,7 +135,8 @@ TEST_P(BusyPort, SecondToolCannotOpenItSaysWhoHasItAndTheFirstIsUndisturbed) {
   Subprocess second = StartProgram(secondPort);
   EXPECT_EQ(second.Wait(20s), 6) << second.Err();
   EXPECT_NE(second.Err().find("Cannot open COM port"), std::string::npos) << second.Err();
-  const std::string holder = secondPort + " is in use by process " + std::to_string(first.Pid()) + " (qvr-program)";
+  const std::string holder =
+      secondPort + " is in use by process " + std::to_string(first.Pid()) + " (qvr-program)";
   EXPECT_NE(second.Err().find(holder), std::string::npos) << second.Err();
 
   EXPECT_EQ(first.Wait(60s), 0) << first.Err();
@@ -145,7 +146,8 @@ TEST_P(BusyPort, SecondToolCannotOpenItSaysWhoHasItAndTheFirstIsUndisturbed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, BusyPort,
-                         testing::Values(TwoNames{"SameName", false, false}, TwoNames{"LinkThenDevice", true, false},
+                         testing::Values(TwoNames{"SameName", false, false},
+                                         TwoNames{"LinkThenDevice", true, false},
                                          TwoNames{"DeviceThenLink", false, true}),
                          [](const auto& names) { return std::string(names.param.label); });
 
@@ -251,8 +253,8 @@ TEST_P(PortGroup, KeepsOutAUserWhoIsToldWhatToDo) {
 
   // The user's own process, with no supplementary groups at all: a login
   // that began before any change to the group database.
-  Subprocess program({"setpriv", "--reuid=" + uid, "--regid=" + gid, "--clear-groups", "--", QVR_PROGRAM, "--port",
-                      port, "--yes", ProgramFile},
+  Subprocess program({"setpriv", "--reuid=" + uid, "--regid=" + gid, "--clear-groups", "--", QVR_PROGRAM,
+                      "--port", port, "--yes", ProgramFile},
                      {.directory = dir.Path()});
   EXPECT_EQ(program.Wait(20s), 6) << program.Err();
   const std::string advice = GetParam().advice(port, groupName, userName);
@@ -277,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A USB adapter's latency timer, as its driver shows it in sysfs, laid out
 // for the device's own number in a tree of the test's.
 std::filesystem::path FakeSysfsWithLatencyTimer(const std::filesystem::path& root, const std::string& device,
-                                                 int timerMs) {
+                                                int timerMs) {
   struct stat node {};
   EXPECT_EQ(::stat(device.c_str(), &node), 0) << device;
   const auto adapter = root / "class/tty/ttyUSB0/device";
@@ -316,12 +318,15 @@ TEST_P(AdapterLatency, IsAdvisedOnceWhenItSlowsTheDownload) {
   const std::size_t at = program.Err().find(advice);
   EXPECT_EQ(at != std::string::npos, GetParam().advised) << program.Err();
   if (at == std::string::npos) return;
-  EXPECT_EQ(program.Err().find(advice, at + 1), std::string::npos) << "said more than once: " << program.Err();
-  EXPECT_NE(program.Err().find("echo 1 | sudo tee " + timerFile.string()), std::string::npos) << program.Err();
+  EXPECT_EQ(program.Err().find(advice, at + 1), std::string::npos)
+      << "said more than once: " << program.Err();
+  EXPECT_NE(program.Err().find("echo 1 | sudo tee " + timerFile.string()), std::string::npos)
+      << program.Err();
 }
 
 INSTANTIATE_TEST_SUITE_P(Timers, AdapterLatency,
-                         testing::Values(LatencyCase{"FtdiDefault", 16, true}, LatencyCase{"AlreadyLow", 1, false}),
+                         testing::Values(LatencyCase{"FtdiDefault", 16, true},
+                                         LatencyCase{"AlreadyLow", 1, false}),
                          [](const auto& latency) { return std::string(latency.param.label); });
 
 }  // namespace

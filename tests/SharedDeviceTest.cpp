@@ -77,8 +77,8 @@ TEST(BusyDevice, TheProgramHoldingALockOnTheDeviceItselfIsNamed) {
   port.SetPort(pty.slavePath());
   port.Open();
   EXPECT_FALSE(port.Connected());
-  EXPECT_EQ(port.OpenError(), pty.slavePath() + " is in use by process " + std::to_string(holder.Pid()) + " (" +
-                                  OwnProcessName() + ")");
+  EXPECT_EQ(port.OpenError(), pty.slavePath() + " is in use by process " + std::to_string(holder.Pid()) +
+                                  " (" + OwnProcessName() + ")");
 }
 
 #ifdef __linux__
