@@ -7,7 +7,6 @@
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "LowLatencyRequest.h"
@@ -86,6 +85,7 @@ class SerialPort : public PortBackend {
   // After port_, so that the flag goes back while the port is still open.
   std::optional<LowLatencyRequest> lowLatency_;
   std::optional<AdapterLatency> latency_;
+  bool hungUp_ = false;  // and let go of while idle
 };
 
 SerialPort::SerialPort(std::string portName, std::string& error)
@@ -114,13 +114,12 @@ std::string SerialPort::OpenFailure() const {
 
 // The lock file keeps out programs that look for it, and keeps out only
 // those; programs that lock the device itself (flock) are kept out here, and
-// they are kept out of it while this port is open.
+// they are kept out of it while this port is open. A device that cannot be
+// locked this way at all is used unlocked, as before.
 bool SerialPort::LockDevice(std::string& error) {
-  if (::flock(port_.handle(), LOCK_EX | LOCK_NB) == 0) return true;
-  const int reason = errno;
+  if (::flock(port_.handle(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return true;
   port_.close();
-  error = reason == EWOULDBLOCK ? PortInUseMessage(DescribePort(name_), device_)
-                                : DescribePort(name_) + ": cannot lock: " + std::strerror(reason);
+  error = PortInUseMessage(DescribePort(name_), device_);
   return false;
 }
 
@@ -133,8 +132,9 @@ void SerialPort::ReadAdapterLatency() {
 // A line that hangs up while the port lies open and idle leaves Qt's read
 // notifier firing without end, a whole core's worth. Let go of the line
 // instead, once back in the event loop (not inside Qt's own handler), so the
-// next Open starts afresh. A download in progress meets the hang-up itself
-// in Read or Write, and closes the port.
+// next Open starts afresh. A download in progress meets the hang-up in Read
+// or Write, whether the line is still held or was let go of meanwhile (the
+// window runs the event loop while it waits).
 void SerialPort::WatchForHangUp() {
   QObject::connect(&port_, &QSerialPort::errorOccurred, &port_, [this](QSerialPort::SerialPortError error) {
     if (error != QSerialPort::ResourceError && !(error == QSerialPort::ReadError && HungUp(port_.handle()))) {
@@ -149,19 +149,20 @@ void SerialPort::LetGoOfHungUpLine() {
   if (!port_.isOpen()) return;
   lowLatency_.reset();
   port_.close();
+  hungUp_ = true;
 }
 
 void SerialPort::Purge() {
-  if (!port_.clear(QSerialPort::AllDirections)) Fail("cannot purge");
+  if (!port_.isOpen() || !port_.clear(QSerialPort::AllDirections)) Fail("cannot purge");
 }
 
 void SerialPort::DiscardInput() {
-  if (!port_.clear(QSerialPort::Input)) Fail("cannot purge");
+  if (!port_.isOpen() || !port_.clear(QSerialPort::Input)) Fail("cannot purge");
 }
 
 void SerialPort::Write(std::uint8_t byte) {
   const char data = static_cast<char>(byte);
-  if (port_.write(&data, 1) != 1) Fail("cannot write");
+  if (!port_.isOpen() || port_.write(&data, 1) != 1) Fail("cannot write");
   // flush() hands the byte to the driver at once: one system call a byte.
   port_.flush();
   while (port_.bytesToWrite() > 0) {
@@ -171,6 +172,7 @@ void SerialPort::Write(std::uint8_t byte) {
 }
 
 std::optional<std::uint8_t> SerialPort::Read(int timeoutMs) {
+  if (!port_.isOpen()) Fail("cannot read");
   if (port_.bytesAvailable() == 0 && !port_.waitForReadyRead(timeoutMs)) {
     if (port_.error() != QSerialPort::TimeoutError) Fail("cannot read");
     // Qt keeps a time-out as the port's error until it is cleared.
@@ -183,7 +185,7 @@ std::optional<std::uint8_t> SerialPort::Read(int timeoutMs) {
 }
 
 void SerialPort::Fail(const std::string& what) {
-  const std::string reason = FailureReason(port_);
+  const std::string reason = hungUp_ ? "the line was hung up" : FailureReason(port_);
   port_.clearError();
   throw PortError(DescribePort(name_) + ": " + what + ": " + reason);
 }

@@ -171,6 +171,13 @@ TEST(IdleHangUp, CostsNoCpuAndTheNextOpenStartsAfresh) {
   const auto used = ProcessCpuTime() - before;
   EXPECT_LT(used.count(), 0.2) << "CPU seconds used in the two idle seconds after the hang-up";
   EXPECT_FALSE(port.Connected());
+  // As a download would, had the window's event loop let go of the line mid-way.
+  try {
+    port.Write(0x00);
+    ADD_FAILURE() << "a write on a line that hung up went through";
+  } catch (const PortError& error) {
+    EXPECT_EQ(error.what(), link.string() + ": cannot write: the line was hung up");
+  }
 
   const sim::Pty pluggedAgain;
   std::filesystem::remove(link);
