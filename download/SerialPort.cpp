@@ -85,7 +85,7 @@ class SerialPort : public PortBackend {
   // After port_, so that the flag goes back while the port is still open.
   std::optional<LowLatencyRequest> lowLatency_;
   std::optional<AdapterLatency> latency_;
-  bool hungUp_ = false;  // and let go of while idle
+  bool hungUp_ = false;  // the line hung up and was let go of
 };
 
 SerialPort::SerialPort(std::string portName, std::string& error)
