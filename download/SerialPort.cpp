@@ -10,9 +10,10 @@
 #include <filesystem>
 
 #include "LowLatencyRequest.h"
-#include "OpenFailure.h"
 #include "PortError.h"
+#include "PortHolder.h"
 #include "PortNames.h"
+#include "PortPermission.h"
 
 namespace qvr {
 
