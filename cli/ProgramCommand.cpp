@@ -9,8 +9,8 @@
 #include "Images.h"
 #include "Interrupts.h"
 #include "LoadDiagnostics.h"
-#include "PortNames.h"
-#include "SerialPort.h"
+#include "PortList.h"
+#include "ProgramRecords.h"
 #include "WireTrace.h"
 
 namespace qvr::cli {
@@ -53,6 +53,10 @@ int ProgramFile(const Options& options, Console console) {
 
   Downloader downloader(images, feedback);
   downloader.ComPort1.SetPort(options.port);
+  downloader.ComPort1.SetLatencyNotice([&](const AdapterLatency& latency) {
+    const std::string advice = LatencyAdvice(latency, CountDataRecords(*images.ProgramImage));
+    if (!advice.empty()) console.err << advice << '\n';
+  });
   downloader.SetInterruptFlag(&interrupted);
   std::optional<WireTrace> trace;
   if (options.trace) downloader.SetWireObserver(&trace.emplace(console.err));
@@ -64,12 +68,7 @@ int ProgramFile(const Options& options, Console console) {
 }
 
 int ListPorts(std::ostream& out) {
-  for (const PortDescription& port : AvailablePorts()) {
-    out << port.device << (port.description.empty() ? "" : "  " + port.description) << '\n';
-  }
-  for (const char* name : {"COM1", "COM2", "COM3", "COM4"}) {
-    out << name << " is " << DeviceForPort(name) << '\n';
-  }
+  PrintPortTable(ListedPorts(), out);
   return ExitOk;
 }
 

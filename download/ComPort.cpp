@@ -15,8 +15,11 @@ void ComPort::SetPort(const std::string& name) {
 
 void ComPort::Open() {
   if (Connected()) return;
+  backend_.reset();
   openError_.clear();
   backend_ = OpenPortBackend(name_, openError_);
+  if (!backend_ || !latencyNotice_) return;
+  if (const auto latency = backend_->Latency()) latencyNotice_(*latency);
 }
 
 PortBackend& ComPort::OpenBackend() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,9 +19,10 @@ class ComPort {
   void SetPort(const std::string& name);
   const std::string& Port() const { return name_; }
 
-  // Does nothing when already open.
+  // Does nothing when already open. A line that hung up while idle counts
+  // as closed and is opened afresh.
   void Open();
-  bool Connected() const { return backend_ != nullptr; }
+  bool Connected() const { return backend_ && backend_->IsOpen(); }
   const std::string& OpenError() const { return openError_; }
   void Close() { backend_.reset(); }
 
@@ -30,12 +32,17 @@ class ComPort {
   void Write(std::uint8_t byte);
   std::optional<std::uint8_t> Read(int timeoutMs);
 
+  // Called after each open of a line whose USB adapter has a latency timer.
+  using LatencyNotice = std::function<void(const AdapterLatency&)>;
+  void SetLatencyNotice(LatencyNotice notice) { latencyNotice_ = std::move(notice); }
+
  private:
   PortBackend& OpenBackend();
 
   std::string name_ = "COM1";
   std::string openError_;
   std::unique_ptr<PortBackend> backend_;
+  LatencyNotice latencyNotice_;
 };
 
 }  // namespace qvr

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "AdapterLatency.h"
+
 namespace qvr {
 
 // One open line to a device: a local serial port or a port on the network.
@@ -22,6 +24,12 @@ class PortBackend {
   virtual void Write(std::uint8_t byte) = 0;
   // One byte, or nothing when none arrives within `timeoutMs`.
   virtual std::optional<std::uint8_t> Read(int timeoutMs) = 0;
+
+  // False once the line hung up while it lay idle and was let go; the port
+  // must then be opened afresh.
+  virtual bool IsOpen() const { return true; }
+  // The delay a USB adapter adds to every reply, when the line has one.
+  virtual std::optional<AdapterLatency> Latency() const { return std::nullopt; }
 };
 
 // Opens the port called `portName` with the line settings of the download,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,9 +14,19 @@ namespace qvr {
 // flow control, DTR and RTS held inactive, for this process alone.
 std::unique_ptr<PortBackend> OpenSerialPort(const std::string& portName, std::string& error);
 
+// A USB device's vendor and product numbers.
+struct UsbId {
+  std::uint16_t vendor = 0;
+  std::uint16_t product = 0;
+};
+
+// A serial port as the system describes it; a text it does not give is empty.
 struct PortDescription {
   std::string device;
   std::string description;
+  std::string manufacturer;
+  std::string serialNumber;
+  std::optional<UsbId> usbId;
 };
 
 // The serial ports this machine has.

@@ -1,14 +1,25 @@
 // qvr-program and qvr-sim run as real processes, the way a user or a
-// production script runs them: signals during a download, and two tools
-// reaching for one port.
+// production script runs them: signals during a download, two tools reaching
+// for one port, a lock left behind, a user the port's group keeps out, and a
+// slow USB adapter.
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 #include "LoadHexFile.h"
 #include "Subprocess.h"
@@ -45,8 +56,9 @@ class ProgramProcess : public testing::Test {
     return at == std::string::npos ? "" : out.substr(at + prefix.size(), out.find('\n', at) - at - prefix.size());
   }
 
-  Subprocess StartProgram(const std::string& port) const {
-    return Subprocess({QVR_PROGRAM, "--port", port, "--yes", ProgramFile}, {.directory = dir.Path()});
+  Subprocess StartProgram(const std::string& port, std::optional<test::Environment> environment = {}) const {
+    return Subprocess({QVR_PROGRAM, "--port", port, "--yes", ProgramFile},
+                      {.directory = dir.Path(), .environment = std::move(environment)});
   }
 
   // The kernel goes first; its progress lines show that the download is under way.
@@ -98,22 +110,224 @@ TEST_P(StopSignal, EndsTheRunWith130AndFreesThePort) {
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const auto& signal) { return std::string("SIG") + sigabbrev_np(signal.param); });
 
-TEST_F(ProgramProcess, SecondToolOnABusyPortCannotOpenItAndTheFirstIsUndisturbed) {
-  Subprocess device = StartDevice({"--once", "--quiet"});
-  const std::string port = PortOf(device);
-  ASSERT_FALSE(port.empty()) << device.Out() << device.Err();
+// Which name each of two tools gives the one device: the pty's own path, or
+// a symlink to it (as /dev/serial/by-id/... is to /dev/ttyUSB0).
+struct TwoNames {
+  const char* label;
+  bool firstByLink;
+  bool secondByLink;
+};
 
-  Subprocess first = StartProgram(port);
+void PrintTo(const TwoNames& names, std::ostream* out) { *out << names.label; }
+
+class BusyPort : public ProgramProcess, public testing::WithParamInterface<TwoNames> {};
+
+TEST_P(BusyPort, SecondToolCannotOpenItSaysWhoHasItAndTheFirstIsUndisturbed) {
+  const std::string link = (dir.Path() / "ttyQVR").string();
+  Subprocess device = StartDevice({"--once", "--quiet", "--link", link});
+  const std::string pty = PortOf(device);
+  ASSERT_FALSE(pty.empty()) << device.Out() << device.Err();
+  const std::string firstPort = GetParam().firstByLink ? link : pty;
+  const std::string secondPort = GetParam().secondByLink ? link : pty;
+
+  Subprocess first = StartProgram(firstPort);
   AwaitTransfer(first);
-  Subprocess second = StartProgram(port);
+  Subprocess second = StartProgram(secondPort);
   EXPECT_EQ(second.Wait(20s), 6) << second.Err();
   EXPECT_NE(second.Err().find("Cannot open COM port"), std::string::npos) << second.Err();
+  const std::string holder =
+      secondPort + " is in use by process " + std::to_string(first.Pid()) + " (qvr-program)";
+  EXPECT_NE(second.Err().find(holder), std::string::npos) << second.Err();
 
   EXPECT_EQ(first.Wait(60s), 0) << first.Err();
   EXPECT_NE(first.Out().find("Programming ok"), std::string::npos) << first.Out();
   EXPECT_EQ(device.Wait(10s), 0) << device.Err();
   EXPECT_EQ(Received(), Expected());
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, BusyPort,
+                         testing::Values(TwoNames{"SameName", false, false},
+                                         TwoNames{"LinkThenDevice", true, false},
+                                         TwoNames{"DeviceThenLink", false, true}),
+                         [](const auto& names) { return std::string(names.param.label); });
+
+// Where serial programs keep lock files, and the one for `device` in any of them.
+bool LockFileExists(const std::string& device) {
+  std::string name = "LCK.." + device.substr(std::string("/dev/").size());
+  std::replace(name.begin(), name.end(), '/', '_');
+  for (const std::filesystem::path directory :
+       {"/var/lock", "/run/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp", "/tmp", "/var/tmp"}) {
+    if (std::filesystem::exists(directory / name)) return true;
+  }
+  return std::filesystem::exists(std::filesystem::temp_directory_path() / name);
+}
+
+TEST_F(ProgramProcess, ALockLeftByAKilledToolDoesNotKeepThePortClosed) {
+  Subprocess device = StartDevice({"--idle-reset", "300"});
+  const std::string port = PortOf(device);
+  ASSERT_FALSE(port.empty()) << device.Out() << device.Err();
+
+  Subprocess killed = StartProgram(port);
+  AwaitTransfer(killed);
+  killed.Signal(SIGKILL);
+  EXPECT_EQ(killed.Wait(10s), 128 + SIGKILL);
+  EXPECT_TRUE(LockFileExists(port)) << "the killed tool left no lock file, so this tests nothing";
+
+  ASSERT_TRUE(device.WaitForOutput("session reset", 10s)) << device.Err();
+  Subprocess next = StartProgram(port);
+  EXPECT_EQ(next.Wait(60s), 0) << next.Err();
+  ASSERT_TRUE(device.WaitForOutput("session good", 10s)) << device.Err();
+  EXPECT_EQ(Received(), Expected());
+}
+
+// Runs a command that changes the system, again a few times while another
+// such command holds the account files locked (parallel tests make users too).
+bool RunAdminCommand(const std::vector<std::string>& argv) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    try {
+      if (test::RunTool(argv, test::OwnEnvironment(), 30s)) return true;
+    } catch (const std::system_error&) {
+      return false;  // no such command here
+    }
+    std::this_thread::sleep_for(200ms);
+  }
+  return false;
+}
+
+// Something a system command makes for one test, undone by another however the test ends.
+class MadeForTest {
+ public:
+  MadeForTest(const std::vector<std::string>& make, std::vector<std::string> undo)
+      : undo_(std::move(undo)), made_(RunAdminCommand(make)) {}
+  ~MadeForTest() {
+    if (made_) RunAdminCommand(undo_);
+  }
+  MadeForTest(const MadeForTest&) = delete;
+  MadeForTest& operator=(const MadeForTest&) = delete;
+
+  bool Made() const { return made_; }
+
+ private:
+  std::vector<std::string> undo_;
+  bool made_;
+};
+
+// A user the port's group keeps out: one never added to it, and one added
+// after the login the tool runs in (its process lacks the group the group
+// database already gives it).
+struct Outsider {
+  const char* label;
+  bool inGroupDatabase;
+  std::string (*advice)(const std::string& port, const std::string& group, const std::string& user);
+};
+
+void PrintTo(const Outsider& outsider, std::ostream* out) { *out << outsider.label; }
+
+class PortGroup : public ProgramProcess, public testing::WithParamInterface<Outsider> {};
+
+TEST_P(PortGroup, KeepsOutAUserWhoIsToldWhatToDo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a user for the test takes root";
+  const std::string suffix = std::to_string(::getpid());
+  const std::string groupName = "qvrport" + suffix;
+  const std::string userName = "qvruser" + suffix;
+  const MadeForTest madeGroup({"groupadd", groupName}, {"groupdel", groupName});
+  if (!madeGroup.Made()) GTEST_SKIP() << "groupadd cannot make a group here";
+  std::vector<std::string> useradd{"useradd", "--no-create-home", "--shell", "/usr/sbin/nologin", userName};
+  if (GetParam().inGroupDatabase) useradd.insert(useradd.end() - 1, {"--groups", groupName});
+  const MadeForTest madeUser(useradd, {"userdel", userName});
+  if (!madeUser.Made()) GTEST_SKIP() << "useradd cannot make a user here";
+  const passwd* user = ::getpwnam(userName.c_str());
+  const group* portGroup = ::getgrnam(groupName.c_str());
+  ASSERT_TRUE(user && portGroup);
+  const std::string uid = std::to_string(user->pw_uid);
+  const std::string gid = std::to_string(user->pw_gid);
+
+  Subprocess device = StartDevice({"--quiet"});
+  const std::string port = PortOf(device);
+  ASSERT_FALSE(port.empty()) << device.Out() << device.Err();
+  ASSERT_EQ(::chown(port.c_str(), static_cast<uid_t>(-1), portGroup->gr_gid), 0) << strerror(errno);
+  ASSERT_EQ(::chmod(port.c_str(), 0660), 0) << strerror(errno);
+  using std::filesystem::perms;
+  std::filesystem::permissions(dir.Path(), perms::owner_all | perms::group_read | perms::group_exec |
+                                               perms::others_read | perms::others_exec);
+
+  // The user's own process, with no supplementary groups at all: a login
+  // that began before any change to the group database.
+  Subprocess program({"setpriv", "--reuid=" + uid, "--regid=" + gid, "--clear-groups", "--", QVR_PROGRAM,
+                      "--port", port, "--yes", ProgramFile},
+                     {.directory = dir.Path()});
+  EXPECT_EQ(program.Wait(20s), 6) << program.Err();
+  const std::string advice = GetParam().advice(port, groupName, userName);
+  EXPECT_NE(program.Err().find(advice), std::string::npos) << program.Err();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Users, PortGroup,
+    testing::Values(Outsider{"NeverAdded", false,
+                             [](const std::string& port, const std::string& group, const std::string& user) {
+                               return port + ": Permission denied. The port belongs to group " + group +
+                                      " and user " + user + " is not in it: run \"sudo usermod -aG " + group +
+                                      " " + user + "\", then log out and in again.";
+                             }},
+                    Outsider{"AddedAfterLoggingIn", true,
+                             [](const std::string& port, const std::string& group, const std::string& user) {
+                               return port + ": Permission denied. User " + user + " joined group " + group +
+                                      ", the port's group, after logging in: log out and in again.";
+                             }}),
+    [](const auto& outsider) { return std::string(outsider.param.label); });
+
+// A USB adapter's latency timer, as its driver shows it in sysfs, laid out
+// for the device's own number in a tree of the test's.
+std::filesystem::path FakeSysfsWithLatencyTimer(const std::filesystem::path& root, const std::string& device,
+                                                int timerMs) {
+  struct stat node {};
+  EXPECT_EQ(::stat(device.c_str(), &node), 0) << device;
+  const auto adapter = root / "class/tty/ttyUSB0/device";
+  std::filesystem::create_directories(adapter);
+  std::ofstream(adapter / "latency_timer") << timerMs << '\n';
+  std::filesystem::create_directories(root / "dev/char");
+  std::filesystem::create_directory_symlink(
+      "../../class/tty/ttyUSB0",
+      root / "dev/char" / (std::to_string(major(node.st_rdev)) + ":" + std::to_string(minor(node.st_rdev))));
+  return adapter / "latency_timer";
+}
+
+struct LatencyCase {
+  const char* label;
+  int timerMs;
+  bool advised;
+};
+
+void PrintTo(const LatencyCase& latency, std::ostream* out) { *out << latency.label; }
+
+class AdapterLatency : public ProgramProcess, public testing::WithParamInterface<LatencyCase> {};
+
+TEST_P(AdapterLatency, IsAdvisedOnceWhenItSlowsTheDownload) {
+  Subprocess device = StartDevice({"--once", "--quiet"});
+  const std::string port = PortOf(device);
+  ASSERT_FALSE(port.empty()) << device.Out() << device.Err();
+  const auto sysfs = dir.Path() / "sys";
+  const auto timerFile = FakeSysfsWithLatencyTimer(sysfs, port, GetParam().timerMs);
+  test::Environment environment = test::OwnEnvironment();
+  environment["QVR_SYSFS_ROOT"] = sysfs.string();
+
+  Subprocess program = StartProgram(port, environment);
+  EXPECT_EQ(program.Wait(60s), 0) << program.Err();
+  const std::string advice = port + ": the USB adapter holds each reply of the device for up to " +
+                             std::to_string(GetParam().timerMs) + " ms";
+  const std::size_t at = program.Err().find(advice);
+  EXPECT_EQ(at != std::string::npos, GetParam().advised) << program.Err();
+  if (at == std::string::npos) return;
+  EXPECT_EQ(program.Err().find(advice, at + 1), std::string::npos)
+      << "said more than once: " << program.Err();
+  EXPECT_NE(program.Err().find("echo 1 | sudo tee " + timerFile.string()), std::string::npos)
+      << program.Err();
+}
+
+INSTANTIATE_TEST_SUITE_P(Timers, AdapterLatency,
+                         testing::Values(LatencyCase{"FtdiDefault", 16, true},
+                                         LatencyCase{"AlreadyLow", 1, false}),
+                         [](const auto& latency) { return std::string(latency.param.label); });
 
 }  // namespace
 }  // namespace qvr

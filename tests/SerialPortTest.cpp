@@ -1,14 +1,19 @@
 // The port and the one-byte primitives on a real pseudo-terminal.
 #include <gtest/gtest.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <QEventLoop>
+#include <QTimer>
 #include <chrono>
+#include <filesystem>
 
 #include "Downloader.h"
 #include "PortError.h"
 #include "PortNames.h"
 #include "Pty.h"
 #include "RecordingFeedback.h"
+#include "TempDir.h"
 
 namespace qvr {
 namespace {
@@ -87,12 +92,17 @@ TEST_F(ByteLinkOnPty, PurgeDiscardsWhatWasReceived) {
   EXPECT_EQ(downloader.RxError, RxResult::TimeOut);
 }
 
-TEST_F(ByteLinkOnPty, ASecondOpenOfTheSamePortFails) {
-  ComPort second;
-  second.SetPort(pty.slavePath());
-  second.Open();
-  EXPECT_FALSE(second.Connected());
-  EXPECT_NE(second.OpenError().find(pty.slavePath()), std::string::npos) << second.OpenError();
+TEST_F(ByteLinkOnPty, ASecondOpenOfTheSameDeviceFailsWhateverItsName) {
+  const test::TempDir dir;
+  const std::string link = (dir.Path() / "port").string();
+  std::filesystem::create_symlink(pty.slavePath(), link);
+  for (const std::string& name : {pty.slavePath(), link}) {
+    ComPort second;
+    second.SetPort(name);
+    second.Open();
+    EXPECT_FALSE(second.Connected()) << name;
+    EXPECT_EQ(second.OpenError().find(name + " is in use"), 0u) << second.OpenError();
+  }
 }
 
 TEST_F(ByteLinkOnPty, RenamingAnOpenPortMovesIt) {
@@ -117,6 +127,65 @@ TEST_F(ByteLinkOnPty, ALineThatDropsIsAPortErrorNamingThePort) {
   } catch (const PortError& error) {
     EXPECT_NE(std::string(error.what()).find(pty.slavePath()), std::string::npos) << error.what();
   }
+}
+
+std::chrono::duration<double> ProcessCpuTime() {
+  timespec used{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+  return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+}
+
+// As the window's event loop runs between presses of "Program".
+void RunEventLoopFor(std::chrono::milliseconds time) {
+  QEventLoop loop;
+  QTimer::singleShot(time, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+std::vector<std::uint8_t> ReceivedOn(const sim::Pty& device, std::size_t count) {
+  std::vector<std::uint8_t> data(count);
+  std::size_t got = 0;
+  for (int tries = 0; got < count && tries < 100; ++tries) {
+    const ssize_t n = ::read(device.masterFd(), data.data() + got, count - got);
+    if (n > 0) got += static_cast<std::size_t>(n);
+    if (n <= 0) ::usleep(10'000);
+  }
+  data.resize(got);
+  return data;
+}
+
+// An adapter unplugged after a failed run, while the port lies open and idle.
+TEST(IdleHangUp, CostsNoCpuAndTheNextOpenStartsAfresh) {
+  const test::TempDir dir;
+  const auto link = dir.Path() / "port";
+  auto device = std::make_unique<sim::Pty>();
+  std::filesystem::create_symlink(device->slavePath(), link);
+  ComPort port;
+  port.SetPort(link.string());
+  port.Open();
+  ASSERT_TRUE(port.Connected()) << port.OpenError();
+
+  device->HangUp();
+  const auto before = ProcessCpuTime();
+  RunEventLoopFor(std::chrono::seconds(2));
+  const auto used = ProcessCpuTime() - before;
+  EXPECT_LT(used.count(), 0.2) << "CPU seconds used in the two idle seconds after the hang-up";
+  EXPECT_FALSE(port.Connected());
+  // As a download would, had the window's event loop let go of the line mid-way.
+  try {
+    port.Write(0x00);
+    ADD_FAILURE() << "a write on a line that hung up went through";
+  } catch (const PortError& error) {
+    EXPECT_EQ(error.what(), link.string() + ": cannot write: the line was hung up");
+  }
+
+  const sim::Pty pluggedAgain;
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink(pluggedAgain.slavePath(), link);
+  port.Open();
+  ASSERT_TRUE(port.Connected()) << port.OpenError();
+  port.Write(0x55);
+  EXPECT_EQ(ReceivedOn(pluggedAgain, 1), std::vector<std::uint8_t>{0x55});
 }
 
 TEST(PortNames, ComPortsMapToSerialDevicesUnlessTheEnvironmentSaysOtherwise) {

@@ -40,6 +40,7 @@ class Subprocess {
   Subprocess(const Subprocess&) = delete;
   Subprocess& operator=(const Subprocess&) = delete;
 
+  pid_t Pid() const { return pid_; }
   void Signal(int signal) const;
 
   // Collects output until `text` shows in stdout or stderr; false if it did

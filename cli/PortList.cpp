@@ -1,0 +1,94 @@
+#include "PortList.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <ostream>
+
+#include "PortNames.h"
+
+namespace qvr::cli {
+
+namespace {
+
+constexpr std::array ComNames{"COM1", "COM2", "COM3", "COM4"};
+
+// The character device at `path` (after symlinks), if there is one.
+std::optional<dev_t> CharacterDevice(const std::string& path) {
+  struct stat node {};
+  if (::stat(path.c_str(), &node) != 0 || !S_ISCHR(node.st_mode)) return std::nullopt;
+  return node.st_rdev;
+}
+
+void AddComName(std::vector<ListedPort>& ports, const std::string& comName) {
+  const std::string device = DeviceForPort(comName);
+  const auto number = CharacterDevice(device);
+  if (!number) return;
+  const auto same = std::ranges::find_if(
+      ports, [&](const ListedPort& listed) { return CharacterDevice(listed.port.device) == number; });
+  if (same != ports.end()) {
+    same->comNames.push_back(comName);
+  } else {
+    ports.push_back({.port = {.device = device}, .comNames = {comName}});
+  }
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ",") + name;
+  return text;
+}
+
+std::string UsbIdText(const std::optional<UsbId>& id) {
+  if (!id) return "";
+  std::array<char, 10> text{};
+  std::snprintf(text.data(), text.size(), "%04x:%04x", id->vendor, id->product);
+  return text.data();
+}
+
+using Row = std::array<std::string, 6>;
+using Widths = std::array<std::size_t, 6>;
+
+Row RowOf(const ListedPort& listed) {
+  const PortDescription& port = listed.port;
+  return {port.device,       Joined(listed.comNames), port.description,
+          port.manufacturer, UsbIdText(port.usbId),   port.serialNumber};
+}
+
+void PrintRow(const Row& row, const Widths& widths, std::ostream& out) {
+  std::string line;
+  for (std::size_t column = 0; column < row.size(); ++column) {
+    line += row[column];
+    if (column + 1 < row.size()) line += std::string(widths[column] - row[column].size() + 2, ' ');
+  }
+  out << line.substr(0, line.find_last_not_of(' ') + 1) << '\n';
+}
+
+}  // namespace
+
+std::vector<ListedPort> ListedPorts() {
+  std::vector<ListedPort> ports;
+  for (PortDescription& port : AvailablePorts()) ports.push_back({.port = std::move(port)});
+  for (const char* comName : ComNames) AddComName(ports, comName);
+  return ports;
+}
+
+void PrintPortTable(const std::vector<ListedPort>& ports, std::ostream& out) {
+  if (ports.empty()) {
+    out << "No serial ports found.\n";
+    return;
+  }
+  std::vector<Row> rows{{"PORT", "COM", "DESCRIPTION", "MANUFACTURER", "USB ID", "SERIAL"}};
+  for (const ListedPort& listed : ports) rows.push_back(RowOf(listed));
+  Widths widths{};
+  for (const Row& row : rows) {
+    for (std::size_t column = 0; column < row.size(); ++column) {
+      widths[column] = std::max(widths[column], row[column].size());
+    }
+  }
+  for (const Row& row : rows) PrintRow(row, widths, out);
+}
+
+}  // namespace qvr::cli
