@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QStringList>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace qvr::cli {
 
@@ -14,12 +14,18 @@ struct Options {
   std::string port = "COM1";
   bool assumeReset = false;  // --yes: the device is already in bootstrap mode
   bool trace = false;
+  bool json = false;   // standard output carries JSON lines only
+  bool quiet = false;  // only failures are printed
 };
 
-// Parses the arguments after the program name; nullopt with `error` set when
-// they make no sense.
-std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
+// Parses the command line, program name first; nullopt with `error` set to
+// one line naming the fault when it makes no sense.
+std::optional<Options> ParseOptions(const QStringList& arguments, std::string& error);
 
-extern const char UsageText[];
+// The text of --help: options, exit statuses and examples.
+std::string HelpText();
+
+// "com1" is "COM1"; any other name stays as it is.
+std::string NormalPortName(const std::string& name);
 
 }  // namespace qvr::cli

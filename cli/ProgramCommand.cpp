@@ -1,66 +1,101 @@
 #include "ProgramCommand.h"
 
 #include <iostream>
-#include <optional>
+#include <latch>
 
-#include "ConsoleFeedback.h"
-#include "Downloader.h"
 #include "ExitCodes.h"
+#include "FileDigest.h"
 #include "Images.h"
 #include "Interrupts.h"
 #include "LoadDiagnostics.h"
+#include "LoadMessages.h"
 #include "PortNames.h"
+#include "PortRun.h"
+#include "ProgramMessages.h"
 #include "SerialPort.h"
-#include "WireTrace.h"
 
 namespace qvr::cli {
 
 namespace {
 
-int ExitCodeFor(ProgramResult result) {
-  switch (result) {
-    case ProgramResult::Programmed: return ExitOk;
-    case ProgramResult::NoFileLoaded: return ExitNoFileLoaded;
-    case ProgramResult::CannotOpenPort: return ExitCannotOpenPort;
-    case ProgramResult::NoResponse: return ExitNoResponse;
-    case ProgramResult::IllegalResponse: return ExitIllegalResponse;
-    case ProgramResult::EraseError: return ExitEraseError;
-    case ProgramResult::ProgrammingError: return ExitProgrammingError;
-    case ProgramResult::NoAcknowledge: return ExitNoAcknowledge;
-    case ProgramResult::PortFailure: return ExitPortError;
-    case ProgramResult::Interrupted: break;
+// Messages from loading the kernel, before any port is in play.
+class ScreenMessages : public Feedback {
+ public:
+  explicit ScreenMessages(Screen& screen) : screen_(screen) {}
+  void ShowMessage(const Message& message) override {
+    screen_.Json(MessageObject("", message));
+    if (message.icon == MessageIcon::Error) {
+      screen_.Failure(message.text);
+    } else {
+      screen_.Info(message.text);
+    }
   }
-  return ExitInterrupted;
+  void SetProgressMax(int) override {}
+  void SetProgressPosition(int) override {}
+
+ private:
+  Screen& screen_;
+};
+
+OutputStyle StyleFor(const Options& options, const Console& console) {
+  if (options.json) return OutputStyle::Json;
+  return console.errIsTerminal && !options.trace ? OutputStyle::Terminal : OutputStyle::Plain;
 }
 
-bool LoadProgram(Images& images, const std::string& fileName, std::ostream& err) {
-  LoadReport report;
-  images.LoadProgram(fileName, &report);
-  if (!images.FileLoaded) PrintLoadFailure(fileName, images.LoadStatus, report, err);
-  return images.FileLoaded;
+int ReportLoadFailure(Screen& screen, const Images& images, const LoadReport& report, const Options& options,
+                      const FileFacts& file) {
+  const Message message = LoadFailedMessage(images.LoadStatus);
+  const std::string where = LoadFailureWhere(options.file, report);
+  screen.Failure(message.text);
+  screen.Failure(where);
+  screen.Json(MessageObject(options.port, message));
+  Outcome outcome{.port = options.port,
+                  .exitStatus = ExitCodeFor(images.LoadStatus),
+                  .message = message,
+                  .detail = where};
+  screen.Json(ResultObject(outcome, file));
+  return outcome.exitStatus;
+}
+
+// Once for all ports: the user resets the devices into bootstrap mode. False
+// when the user interrupted instead.
+bool AskForReset(Screen& screen, const Options& options, std::istream& in,
+                 const std::atomic<bool>& interrupted) {
+  const Message reset = ResetMessage();
+  screen.Json(MessageObject("", reset));
+  if (options.assumeReset) {
+    screen.Info(reset.text);
+    return !interrupted;
+  }
+  screen.Prompt(reset.text);
+  screen.Prompt("Press Enter when the device is in bootstrap mode.");
+  std::string line;
+  std::getline(in, line);
+  return !interrupted;
 }
 
 }  // namespace
 
 int ProgramFile(const Options& options, Console console) {
   const std::atomic<bool>& interrupted = CatchInterrupts();
-  ConsoleFeedback feedback(console.in, console.out, console.err,
-                           {.assumeReset = options.assumeReset,
-                            .progressBar = console.errIsTerminal && !options.trace});
+  Screen screen(console.out, console.err, StyleFor(options, console), options.quiet, 1, console.columns);
+  ScreenMessages messages(screen);
   Images images;
-  images.Initialize(feedback);
-  if (!LoadProgram(images, options.file, console.err)) return cli::ExitCodeFor(images.LoadStatus);
+  images.Initialize(messages);
+  LoadReport report;
+  images.LoadProgram(options.file, &report);
+  const FileFacts file{options.file, FileSha256(options.file)};
+  if (!images.FileLoaded) return ReportLoadFailure(screen, images, report, options, file);
 
-  Downloader downloader(images, feedback);
-  downloader.ComPort1.SetPort(options.port);
-  downloader.SetInterruptFlag(&interrupted);
-  std::optional<WireTrace> trace;
-  if (options.trace) downloader.SetWireObserver(&trace.emplace(console.err));
-
-  const ProgramResult result = downloader.ProgramDevice();
-  if (result == ProgramResult::CannotOpenPort) console.err << downloader.ComPort1.OpenError() << '\n';
-  if (result == ProgramResult::Interrupted) console.err << "Interrupted; " << options.port << " closed\n";
-  return ExitCodeFor(result);
+  const RunSetup setup{images, file, screen, interrupted, options.trace ? &console.err : nullptr};
+  PortRun run(setup, options.port, 0, "", true);
+  std::latch opened(1);
+  std::promise<bool> go;
+  run.Start(opened, go.get_future().share());
+  opened.wait();
+  go.set_value(run.PortOpen() && AskForReset(screen, options, console.in, interrupted));
+  run.Wait();
+  return run.Outcomes().back().exitStatus;
 }
 
 int ListPorts(std::ostream& out) {

@@ -1,87 +1,56 @@
 // qvr-program and qvr-sim run as real processes, the way a user or a
 // production script runs them: signals during a download, and two tools
 // reaching for one port.
-#include <gtest/gtest.h>
-
 #include <signal.h>
 #include <string.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
-#include "LoadHexFile.h"
-#include "Subprocess.h"
-#include "TempDir.h"
+#include "ProgramProcess.h"
 
 namespace qvr {
 namespace {
 
 using namespace std::chrono_literals;
+using test::ProgramProcess;
 using test::Subprocess;
 
-constexpr char ProgramFile[] = "demo-program.a20";
-
-class ProgramProcess : public testing::Test {
+class ProcessTest : public ProgramProcess {
  protected:
-  void SetUp() override {
-    const std::filesystem::path examples = QVR_EXAMPLES;
-    std::filesystem::copy_file(examples / KernelFileName, dir.Path() / KernelFileName);
-    std::filesystem::copy_file(examples / ProgramFile, dir.Path() / ProgramFile);
-  }
-
   // Every reply of the device waits 2 ms, so that a download lasts a few seconds.
-  Subprocess StartDevice(std::vector<std::string> options) const {
-    std::vector<std::string> argv{QVR_SIM, "--reply-delay", "2", "--image-out", ImageOut().string()};
-    argv.insert(argv.end(), options.begin(), options.end());
-    return Subprocess(argv, {.directory = dir.Path()});
-  }
-
-  static std::string PortOf(Subprocess& device) {
-    const std::string prefix = "device on ";
-    if (!device.WaitForOutput("\n", 10s)) return "";
-    const std::string& out = device.Out();
-    const auto at = out.find(prefix);
-    return at == std::string::npos ? "" : out.substr(at + prefix.size(), out.find('\n', at) - at - prefix.size());
+  Subprocess StartSlowDevice(std::vector<std::string> options) const {
+    options.insert(options.begin(), {"--reply-delay", "2"});
+    return StartDevice(options);
   }
 
   Subprocess StartProgram(const std::string& port) const {
-    return Subprocess({QVR_PROGRAM, "--port", port, "--yes", ProgramFile}, {.directory = dir.Path()});
+    return ProgramProcess::StartProgram({"--port", port, "--yes", test::DemoProgram});
   }
 
-  // The kernel goes first; its progress lines show that the download is under way.
+  // The kernel goes first; its phase line shows that the download is under way.
   static void AwaitTransfer(Subprocess& program) {
-    ASSERT_TRUE(program.WaitForOutput("% sent", 20s)) << program.Out() << program.Err();
+    ASSERT_TRUE(program.WaitForOutput("Kernel upload", 20s)) << program.Out() << program.Err();
   }
-
-  std::filesystem::path ImageOut() const { return dir.Path() / "received.bin"; }
-
-  std::vector<std::uint8_t> Received() const {
-    std::ifstream in(ImageOut(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
-  std::vector<std::uint8_t> Expected() const {
-    Image image;
-    EXPECT_EQ(LoadHexFile((dir.Path() / ProgramFile).string(), image, 0), LoadResult::Loaded);
-    return {image.begin(), image.end()};
-  }
-
-  test::TempDir dir;
 };
 
-class StopSignal : public ProgramProcess, public testing::WithParamInterface<int> {};
+struct StopCase {
+  int signal;
+  int status;
+};
 
-TEST_P(StopSignal, EndsTheRunWith130AndFreesThePort) {
-  Subprocess device = StartDevice({"--idle-reset", "300"});
+class StopSignal : public ProcessTest, public testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopSignal, EndsTheRunWithItsStatusAndFreesThePort) {
+  Subprocess device = StartSlowDevice({"--idle-reset", "300"});
   const std::string port = PortOf(device);
   ASSERT_FALSE(port.empty()) << device.Out() << device.Err();
 
   Subprocess stopped = StartProgram(port);
   AwaitTransfer(stopped);
-  stopped.Signal(GetParam());
-  EXPECT_EQ(stopped.Wait(10s), 130) << stopped.Err();
-  EXPECT_NE(stopped.Err().find("Interrupted; " + port + " closed"), std::string::npos) << stopped.Err();
+  stopped.Signal(GetParam().signal);
+  EXPECT_EQ(stopped.Wait(10s), GetParam().status) << stopped.Err();
+  EXPECT_NE(stopped.Err().find("Interrupted; " + port +
+                               " closed\nReset the device into bootstrap mode before the next run"),
+            std::string::npos)
+      << stopped.Err();
 
   // The device drops the half-received kernel once the line goes quiet, as a
   // reset would; the next run gets the port at once.
@@ -95,11 +64,15 @@ TEST_P(StopSignal, EndsTheRunWith130AndFreesThePort) {
   EXPECT_EQ(device.Wait(10s), 0) << device.Err();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, testing::Values(SIGINT, SIGTERM, SIGHUP),
-                         [](const auto& signal) { return std::string("SIG") + sigabbrev_np(signal.param); });
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignal,
+                         testing::Values(StopCase{SIGINT, 130}, StopCase{SIGTERM, 143},
+                                         StopCase{SIGHUP, 129}),
+                         [](const auto& stop) {
+                           return std::string("SIG") + sigabbrev_np(stop.param.signal);
+                         });
 
-TEST_F(ProgramProcess, SecondToolOnABusyPortCannotOpenItAndTheFirstIsUndisturbed) {
-  Subprocess device = StartDevice({"--once", "--quiet"});
+TEST_F(ProcessTest, SecondToolOnABusyPortCannotOpenItAndTheFirstIsUndisturbed) {
+  Subprocess device = StartSlowDevice({"--once", "--quiet"});
   const std::string port = PortOf(device);
   ASSERT_FALSE(port.empty()) << device.Out() << device.Err();
 
@@ -108,6 +81,8 @@ TEST_F(ProgramProcess, SecondToolOnABusyPortCannotOpenItAndTheFirstIsUndisturbed
   Subprocess second = StartProgram(port);
   EXPECT_EQ(second.Wait(20s), 6) << second.Err();
   EXPECT_NE(second.Err().find("Cannot open COM port"), std::string::npos) << second.Err();
+  // The port is tried before the user is asked to reset the device.
+  EXPECT_EQ(second.Out().find("Reset QVR"), std::string::npos) << second.Out();
 
   EXPECT_EQ(first.Wait(60s), 0) << first.Err();
   EXPECT_NE(first.Out().find("Programming ok"), std::string::npos) << first.Out();

@@ -1,0 +1,81 @@
+#include "PortRun.h"
+
+#include <chrono>
+#include <optional>
+
+#include "Interrupts.h"
+#include "ProgramMessages.h"
+#include "WireTrace.h"
+
+namespace qvr::cli {
+
+PortRun::PortRun(const RunSetup& setup, std::string port, int slot, std::string label, bool keepPhaseLines)
+    : setup_(setup),
+      port_(port),
+      feedback_(setup.screen, std::move(port), slot, std::move(label), keepPhaseLines) {}
+
+PortRun::~PortRun() { Wait(); }
+
+void PortRun::Start(std::latch& opened, std::shared_future<bool> go) {
+  thread_.reset(QThread::create([this, &opened, go] { Run(opened, go); }));
+  thread_->start();
+}
+
+void PortRun::Wait() {
+  if (thread_) thread_->wait();
+}
+
+// The serial port lives in this thread from opening to closing: Qt's port
+// belongs to the thread that made it.
+void PortRun::Run(std::latch& opened, const std::shared_future<bool>& go) {
+  BlockInterruptsInThisThread();
+  Downloader downloader(setup_.images, feedback_);
+  downloader.SetInterruptFlag(&setup_.interrupted);
+  std::optional<WireTrace> trace;
+  if (setup_.trace) downloader.SetWireObserver(&trace.emplace(*setup_.trace));
+  downloader.ComPort1.SetPort(port_);
+  downloader.ComPort1.Open();
+  portOpen_ = downloader.ComPort1.Connected();
+  opened.count_down();
+  if (!portOpen_) {
+    Outcome outcome = MakeOutcome(port_, ProgramResult::CannotOpenPort,
+                                  ResultMessage(ProgramResult::CannotOpenPort), {}, 0);
+    outcome.detail = downloader.ComPort1.OpenError();
+    Report(outcome);
+    return;
+  }
+  if (!go.get()) {
+    downloader.ComPort1.Close();
+    Report(MakeOutcome(port_, ProgramResult::Interrupted, std::nullopt, {}, 0));
+    return;
+  }
+  Report(ProgramDevice(downloader));
+}
+
+Outcome PortRun::ProgramDevice(Downloader& downloader) {
+  const auto start = std::chrono::steady_clock::now();
+  const ProgramResult result = downloader.ProgramDevice();
+  const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+  return MakeOutcome(port_, result, feedback_.TakeMessage(), downloader.LastRun(), seconds.count());
+}
+
+void PortRun::Report(const Outcome& outcome) {
+  outcomes_.push_back(outcome);
+  feedback_.EndLine();
+  Screen& screen = setup_.screen;
+  const std::string& label = feedback_.Label();
+  const bool failed = outcome.result != ProgramResult::Programmed;
+  if (!outcome.message.text.empty()) {
+    screen.Json(MessageObject(port_, outcome.message));
+    if (failed) {
+      screen.Failure(label + outcome.message.text);
+    } else {
+      screen.Info(label + outcome.message.text);
+    }
+  }
+  if (!outcome.detail.empty()) screen.Failure(label + outcome.detail);
+  if (outcome.result != ProgramResult::CannotOpenPort) screen.Info(label + SummaryLine(outcome));
+  screen.Json(ResultObject(outcome, setup_.file));
+}
+
+}  // namespace qvr::cli
