@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
+#include <algorithm>
 #include <sstream>
 
 #include "ExitCodes.h"
@@ -12,8 +13,14 @@ namespace {
 
 const QCommandLineOption PortOption({"p", "port"},
                                     "Serial port: COM1..COM4 (any case) or a device path; default COM1. On "
-                                    "Linux COMn is /dev/ttyS(n-1) unless QVR_COMn names a device.",
+                                    "Linux COMn is /dev/ttyS(n-1) unless QVR_COMn names a device. Given "
+                                    "several times, the devices on all of them are programmed at once.",
                                     "PORT");
+const QCommandLineOption RepeatOption("repeat",
+                                      "Station: after each board, wait for the next one on the same port "
+                                      "and program it; Ctrl-C ends the station with a tally.");
+const QCommandLineOption CountOption("count", "With --repeat: stop after N boards on each port.", "N");
+const QCommandLineOption LogOption("log", "Append one JSON line per board to FILE: a receipt.", "FILE");
 const QCommandLineOption YesOption({"y", "yes"},
                                    "Do not wait for Enter after \"Reset QVR before proceding\": the device "
                                    "is already in bootstrap mode.");
@@ -34,8 +41,8 @@ void Define(QCommandLineParser& parser) {
       "Download FILE, a Motorola S-record program (*.a20), into a QVR device in bootstrap\n"
       "mode. The kernel Velkor.a20 is read from the current directory.");
   parser.addPositionalArgument("FILE", "The program file; put -- before a name that starts with -.");
-  parser.addOptions({PortOption, YesOption, JsonOption, QuietOption, TraceOption, CheckOption,
-                     ListPortsOption, HelpOption, VersionOption});
+  parser.addOptions({PortOption, YesOption, JsonOption, QuietOption, RepeatOption, CountOption, LogOption,
+                     TraceOption, CheckOption, ListPortsOption, HelpOption, VersionOption});
 }
 
 // Qt's texts end with a full stop; the pointer to --help follows on the same line.
@@ -59,13 +66,15 @@ std::optional<std::string> CheckCombinations(const QCommandLineParser& parser) {
     return "--check and --list-ports cannot go together";
   if (parser.isSet(CheckOption) || parser.isSet(ListPortsOption)) {
     const QString mode = parser.isSet(CheckOption) ? "--check" : "--list-ports";
-    if (const auto other =
-            FirstGiven(parser, {&PortOption, &YesOption, &JsonOption, &QuietOption, &TraceOption}))
+    if (const auto other = FirstGiven(parser, {&PortOption, &YesOption, &JsonOption, &QuietOption,
+                                               &RepeatOption, &CountOption, &LogOption, &TraceOption}))
       return Fault(*other + " cannot go with " + mode);
   }
   if (parser.isSet(JsonOption) && parser.isSet(QuietOption)) return "--json and --quiet cannot go together";
   if (parser.isSet(TraceOption) && parser.isSet(QuietOption)) return "--trace and --quiet cannot go together";
-  if (parser.values(PortOption).size() > 1) return "--port may be given once";
+  if (parser.isSet(TraceOption) && parser.values(PortOption).size() > 1)
+    return "--trace works with one --port only";
+  if (parser.isSet(CountOption) && !parser.isSet(RepeatOption)) return "--count works only with --repeat";
   return std::nullopt;
 }
 
@@ -81,10 +90,25 @@ std::optional<std::string> CheckFiles(const QCommandLineParser& parser) {
   return std::nullopt;
 }
 
+std::optional<int> BoardCount(const QCommandLineParser& parser) {
+  bool number = false;
+  const int count = parser.value(CountOption).toInt(&number);
+  if (!number || count < 1) return std::nullopt;
+  return count;
+}
+
 std::optional<std::string> CheckValues(const QCommandLineParser& parser) {
+  std::vector<std::string> ports;
   for (const QString& port : parser.values(PortOption)) {
     if (port.isEmpty()) return "--port needs a port name, got ''";
+    const std::string name = NormalPortName(port.toStdString());
+    if (std::find(ports.begin(), ports.end(), name) != ports.end())
+      return "--port " + name + " is given twice";
+    ports.push_back(name);
   }
+  if (parser.isSet(LogOption) && parser.value(LogOption).isEmpty()) return "--log needs a file name, got ''";
+  if (parser.isSet(CountOption) && !BoardCount(parser))
+    return Fault("--count needs a number of boards from 1, got '" + parser.value(CountOption) + "'");
   return std::nullopt;
 }
 
@@ -94,7 +118,14 @@ Options Collect(const QCommandLineParser& parser) {
   if (parser.isSet(ListPortsOption)) options.command = Command::ListPorts;
   if (options.command != Command::ListPorts)
     options.file = parser.positionalArguments().first().toStdString();
-  if (parser.isSet(PortOption)) options.port = NormalPortName(parser.value(PortOption).toStdString());
+  if (parser.isSet(PortOption)) {
+    options.ports.clear();
+    for (const QString& port : parser.values(PortOption))
+      options.ports.push_back(NormalPortName(port.toStdString()));
+  }
+  options.repeat = parser.isSet(RepeatOption);
+  if (parser.isSet(CountOption)) options.count = BoardCount(parser);
+  options.logFile = parser.value(LogOption).toStdString();
   options.assumeReset = parser.isSet(YesOption);
   options.json = parser.isSet(JsonOption);
   options.quiet = parser.isSet(QuietOption);
@@ -158,7 +189,9 @@ std::string HelpText() {
        << "  QVR_COM1=/dev/ttyUSB0 qvr-program --yes --json myprog.a20\n"
        << "      the same from a script: no wait for Enter, one JSON object a line\n"
        << "  qvr-program --list-ports\n"
-       << "      list the serial ports of this machine\n";
+       << "      list the serial ports of this machine\n"
+       << "  qvr-program -p /dev/ttyUSB0 -p /dev/ttyUSB1 --repeat --log receipts.jsonl myprog.a20\n"
+       << "      a bench: two boards at a time, one after another, a receipt for each\n";
   return text.str();
 }
 

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qvr::cli {
 
@@ -11,11 +12,14 @@ enum class Command { Help, Version, Check, ListPorts, Program };
 struct Options {
   Command command = Command::Program;
   std::string file;
-  std::string port = "COM1";
-  bool assumeReset = false;  // --yes: the device is already in bootstrap mode
+  std::vector<std::string> ports{"COM1"};  // one download at a time on each
+  bool assumeReset = false;                // --yes: the device is already in bootstrap mode
   bool trace = false;
-  bool json = false;   // standard output carries JSON lines only
-  bool quiet = false;  // only failures are printed
+  bool json = false;         // standard output carries JSON lines only
+  bool quiet = false;        // only failures are printed
+  bool repeat = false;       // station: one board after another on each port
+  std::optional<int> count;  // boards per port before the station ends
+  std::string logFile;       // receipts, one JSON line per board
 };
 
 // Parses the command line, program name first; nullopt with `error` set to

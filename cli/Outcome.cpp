@@ -1,5 +1,7 @@
 #include "Outcome.h"
 
+#include <QDateTime>
+#include <QJsonArray>
 #include <cmath>
 #include <cstdio>
 
@@ -7,6 +9,7 @@
 #include "FailureDetail.h"
 #include "Interrupts.h"
 #include "LineTiming.h"
+#include "Version.h"
 
 namespace qvr::cli {
 
@@ -75,7 +78,7 @@ std::string SummaryLine(const Outcome& outcome) {
 
 QJsonObject ResultObject(const Outcome& outcome, const FileFacts& file) {
   const RunDetail& run = outcome.run;
-  return {
+  QJsonObject result{
       {"event", "result"},
       {"exit", outcome.exitStatus},
       {"message", QString::fromStdString(outcome.message.text)},
@@ -89,6 +92,40 @@ QJsonObject ResultObject(const Outcome& outcome, const FileFacts& file) {
       {"bytes_sent", static_cast<qint64>(run.bytesSent)},
       {"seconds", Rounded(outcome.seconds)},
       {"line_seconds", Rounded(LineSeconds(run.bytesSent))},
+  };
+  if (outcome.board > 0) result["board"] = outcome.board;
+  return result;
+}
+
+QJsonObject ReceiptObject(const Outcome& outcome, const FileFacts& file,
+                          const std::optional<UsbAdapter>& adapter) {
+  QJsonArray ranges;
+  for (const std::string& range : file.ranges) ranges.append(QString::fromStdString(range));
+  QJsonValue usb;
+  if (adapter) {
+    usb = QJsonObject{{"usb", QString::fromStdString(adapter->vendorProduct)},
+                      {"serial", QString::fromStdString(adapter->serialNumber)}};
+  }
+  return {
+      {"time", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
+      {"port", QString::fromStdString(outcome.port)},
+      {"adapter", usb},
+      {"board", outcome.board},
+      {"file", QString::fromStdString(file.name)},
+      {"sha256", QString::fromStdString(file.sha256)},
+      {"kernel", QString::fromStdString(file.kernelName)},
+      {"kernel_sha256", QString::fromStdString(file.kernelSha256)},
+      {"ranges", ranges},
+      {"records_sent", outcome.run.recordsSent},
+      {"records_acknowledged", outcome.run.recordsAcknowledged},
+      {"result", outcome.result == ProgramResult::Programmed    ? "programmed"
+                 : outcome.result == ProgramResult::Interrupted ? "interrupted"
+                                                                : "failed"},
+      {"message", QString::fromStdString(outcome.message.text)},
+      {"detail", QString::fromStdString(outcome.detail)},
+      {"exit", outcome.exitStatus},
+      {"seconds", Rounded(outcome.seconds)},
+      {"version", ToolVersion},
   };
 }
 

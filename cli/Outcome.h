@@ -1,22 +1,29 @@
 #pragma once
 
 #include <QJsonObject>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "Downloader.h"
 #include "Feedback.h"
+#include "SerialPort.h"
 
 namespace qvr::cli {
 
-// The program file every port receives.
+// The files every port receives.
 struct FileFacts {
   std::string name;
-  std::string sha256;  // hex; empty when the file cannot be read
+  std::string sha256;               // hex; empty when the file cannot be read
+  std::vector<std::string> ranges;  // "0000-01FF", the addresses the file fills
+  std::string kernelName;
+  std::string kernelSha256;
 };
 
 // How the download into one device ended.
 struct Outcome {
   std::string port;
+  int board = 0;  // its number at a station, from 1; 0 elsewhere
   ProgramResult result = ProgramResult::Programmed;
   int exitStatus = 0;
   Message message;     // the message that ended it; empty text when none
@@ -37,6 +44,10 @@ std::string SummaryLine(const Outcome& outcome);
 
 // The `result` object of --json.
 QJsonObject ResultObject(const Outcome& outcome, const FileFacts& file);
+
+// The receipt of one board for --log.
+QJsonObject ReceiptObject(const Outcome& outcome, const FileFacts& file,
+                          const std::optional<UsbAdapter>& adapter);
 
 // The `message` object of --json.
 QJsonObject MessageObject(const std::string& port, const Message& message);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <thread>
 
 #include "Interrupts.h"
 #include "ProgramMessages.h"
@@ -9,9 +10,20 @@
 
 namespace qvr::cli {
 
+namespace {
+
+// At a station, a run that no device answered is no board: the next one is not in place yet.
+bool NoBoardYet(const Outcome& outcome) {
+  return outcome.run.phase == Phase::Probe &&
+         (outcome.result == ProgramResult::NoResponse || outcome.result == ProgramResult::Interrupted);
+}
+
+}  // namespace
+
 PortRun::PortRun(const RunSetup& setup, std::string port, int slot, std::string label, bool keepPhaseLines)
     : setup_(setup),
       port_(port),
+      adapter_(setup.receipts ? UsbAdapterOf(port) : std::nullopt),
       feedback_(setup.screen, std::move(port), slot, std::move(label), keepPhaseLines) {}
 
 PortRun::~PortRun() { Wait(); }
@@ -49,7 +61,46 @@ void PortRun::Run(std::latch& opened, const std::shared_future<bool>& go) {
     Report(MakeOutcome(port_, ProgramResult::Interrupted, std::nullopt, {}, 0));
     return;
   }
-  Report(ProgramDevice(downloader));
+  if (setup_.station) {
+    Serve(downloader);
+  } else {
+    Report(ProgramDevice(downloader));
+  }
+}
+
+void PortRun::Serve(Downloader& downloader) {
+  for (int board = 1; !setup_.boards || board <= *setup_.boards;) {
+    Outcome outcome = ProgramDevice(downloader);
+    if (NoBoardYet(outcome)) {
+      if (!setup_.interrupted) continue;
+      setup_.screen.Info(feedback_.Label() + "Station ended; " + port_ + " closed");
+      return;
+    }
+    outcome.board = board++;
+    Report(outcome);
+    const bool stationEnds = outcome.result == ProgramResult::Interrupted ||
+                             outcome.result == ProgramResult::CannotOpenPort ||
+                             (setup_.boards && board > *setup_.boards);
+    if (stationEnds) return;
+    if (outcome.result != ProgramResult::Programmed && !PauseAfterFailure()) return;
+    setup_.screen.Info(feedback_.Label() + "Waiting for board " + std::to_string(board) +
+                       " in bootstrap mode; Ctrl-C ends the station");
+  }
+}
+
+// False when the user ended the station during the pause.
+bool PortRun::PauseAfterFailure() {
+  const Message pause{"Take the failed board out: the next board on " + port_ + " is probed in " +
+                          std::to_string(FailedBoardPauseSeconds) + " s",
+                      "qvr-program", MessageIcon::Information};
+  setup_.screen.Json(MessageObject(port_, pause));
+  setup_.screen.Failure(feedback_.Label() + pause.text);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(FailedBoardPauseSeconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (setup_.interrupted) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return !setup_.interrupted;
 }
 
 Outcome PortRun::ProgramDevice(Downloader& downloader) {
@@ -76,6 +127,10 @@ void PortRun::Report(const Outcome& outcome) {
   if (!outcome.detail.empty()) screen.Failure(label + outcome.detail);
   if (outcome.result != ProgramResult::CannotOpenPort) screen.Info(label + SummaryLine(outcome));
   screen.Json(ResultObject(outcome, setup_.file));
+  std::string error;
+  if (setup_.receipts && !setup_.receipts->Append(ReceiptObject(outcome, setup_.file, adapter_), error)) {
+    screen.Failure(label + error);
+  }
 }
 
 }  // namespace qvr::cli

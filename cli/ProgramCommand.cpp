@@ -1,10 +1,12 @@
 #include "ProgramCommand.h"
 
+#include <algorithm>
 #include <iostream>
 #include <latch>
 
 #include "ExitCodes.h"
 #include "FileDigest.h"
+#include "HexFormat.h"
 #include "Images.h"
 #include "Interrupts.h"
 #include "LoadDiagnostics.h"
@@ -12,7 +14,9 @@
 #include "PortNames.h"
 #include "PortRun.h"
 #include "ProgramMessages.h"
+#include "ReceiptLog.h"
 #include "SerialPort.h"
+#include "Tally.h"
 
 namespace qvr::cli {
 
@@ -48,12 +52,14 @@ int ReportLoadFailure(Screen& screen, const Images& images, const LoadReport& re
   const std::string where = LoadFailureWhere(options.file, report);
   screen.Failure(message.text);
   screen.Failure(where);
-  screen.Json(MessageObject(options.port, message));
-  Outcome outcome{.port = options.port,
-                  .exitStatus = ExitCodeFor(images.LoadStatus),
-                  .message = message,
-                  .detail = where};
-  screen.Json(ResultObject(outcome, file));
+  // The port, when there is just one, tells a script which device stayed unprogrammed.
+  const std::string port = options.ports.size() == 1 ? options.ports.front() : "";
+  screen.Json(MessageObject(port, message));
+  Outcome outcome{
+      .port = port, .exitStatus = ExitCodeFor(images.LoadStatus), .message = message, .detail = where};
+  QJsonObject result = ResultObject(outcome, file);
+  if (port.empty()) result.remove("port");
+  screen.Json(result);
   return outcome.exitStatus;
 }
 
@@ -68,34 +74,100 @@ bool AskForReset(Screen& screen, const Options& options, std::istream& in,
     return !interrupted;
   }
   screen.Prompt(reset.text);
-  screen.Prompt("Press Enter when the device is in bootstrap mode.");
+  screen.Prompt(options.ports.size() > 1 ? "Press Enter when the devices are in bootstrap mode."
+                                         : "Press Enter when the device is in bootstrap mode.");
   std::string line;
   std::getline(in, line);
   return !interrupted;
+}
+
+FileFacts DescribeFiles(const std::string& fileName, const LoadReport& report) {
+  FileFacts file{.name = fileName,
+                 .sha256 = FileSha256(fileName),
+                 .kernelName = KernelFileName,
+                 .kernelSha256 = FileSha256(KernelFileName)};
+  for (const AddressRange& range : report.ranges)
+    file.ranges.push_back(HexText(range.first, 4) + "-" + HexText(range.last, 4));
+  return file;
+}
+
+// Opens every port, asks for the reset once, and lets the downloads go.
+void RunAll(std::vector<std::unique_ptr<PortRun>>& runs, Screen& screen, const Options& options,
+            std::istream& in, const std::atomic<bool>& interrupted) {
+  std::latch opened(static_cast<std::ptrdiff_t>(runs.size()));
+  std::promise<bool> go;
+  const std::shared_future<bool> started = go.get_future().share();
+  for (auto& run : runs) run->Start(opened, started);
+  opened.wait();
+  const bool anyOpen = std::any_of(runs.begin(), runs.end(), [](const auto& run) { return run->PortOpen(); });
+  go.set_value(anyOpen && AskForReset(screen, options, in, interrupted));
+  for (auto& run : runs) run->Wait();
+}
+
+// With several ports or at a station: how each port did and how all did.
+int Summarize(const std::vector<std::unique_ptr<PortRun>>& runs, Screen& screen, const Options& options,
+              bool interrupted) {
+  std::vector<Outcome> all;
+  std::vector<std::pair<std::string, Tally>> ports;
+  for (const auto& run : runs) {
+    all.insert(all.end(), run->Outcomes().begin(), run->Outcomes().end());
+    ports.emplace_back(run->Port(), Count(run->Outcomes()));
+  }
+  const Tally tally = Count(all);
+  const int status = TallyStatus(tally, interrupted);
+  if (options.repeat) {
+    for (const auto& [port, portTally] : ports) screen.Info(StationLine(port, portTally));
+  }
+  const std::string line = TallyLine(tally);
+  if (status == ExitOk) {
+    screen.Info(line);
+  } else {
+    screen.Failure(line);
+  }
+  screen.Json(SummaryObject(tally, status, ports));
+  return status;
 }
 
 }  // namespace
 
 int ProgramFile(const Options& options, Console console) {
   const std::atomic<bool>& interrupted = CatchInterrupts();
-  Screen screen(console.out, console.err, StyleFor(options, console), options.quiet, 1, console.columns);
+  const bool several = options.ports.size() > 1;
+  Screen screen(console.out, console.err, StyleFor(options, console), options.quiet,
+                static_cast<int>(options.ports.size()), console.columns);
   ScreenMessages messages(screen);
   Images images;
   images.Initialize(messages);
   LoadReport report;
   images.LoadProgram(options.file, &report);
-  const FileFacts file{options.file, FileSha256(options.file)};
+  const FileFacts file = DescribeFiles(options.file, report);
   if (!images.FileLoaded) return ReportLoadFailure(screen, images, report, options, file);
 
-  const RunSetup setup{images, file, screen, interrupted, options.trace ? &console.err : nullptr};
-  PortRun run(setup, options.port, 0, "", true);
-  std::latch opened(1);
-  std::promise<bool> go;
-  run.Start(opened, go.get_future().share());
-  opened.wait();
-  go.set_value(run.PortOpen() && AskForReset(screen, options, console.in, interrupted));
-  run.Wait();
-  return run.Outcomes().back().exitStatus;
+  std::unique_ptr<ReceiptLog> receipts;
+  if (!options.logFile.empty()) {
+    std::string error;
+    receipts = ReceiptLog::Open(options.logFile, error);
+    if (!receipts) {
+      screen.Failure(error);
+      return ExitFileMissing;
+    }
+  }
+  const RunSetup setup{.images = images,
+                       .file = file,
+                       .screen = screen,
+                       .interrupted = interrupted,
+                       .trace = options.trace ? &console.err : nullptr,
+                       .station = options.repeat,
+                       .boards = options.count,
+                       .receipts = receipts.get()};
+  std::vector<std::unique_ptr<PortRun>> runs;
+  for (const std::string& port : options.ports) {
+    runs.push_back(std::make_unique<PortRun>(setup, port, static_cast<int>(runs.size()),
+                                             several ? port + ": " : "", !several));
+  }
+  RunAll(runs, screen, options, console.in, interrupted);
+  if (!several && !options.repeat) return runs.front()->Outcomes().back().exitStatus;
+  return Summarize(runs, screen, options, interrupted);
 }
 
 int ListPorts(std::ostream& out) {

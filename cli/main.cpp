@@ -8,6 +8,7 @@
 #include "ExitCodes.h"
 #include "Options.h"
 #include "ProgramCommand.h"
+#include "Version.h"
 
 using namespace qvr::cli;
 
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
       std::cout << HelpText();
       return ExitOk;
     case Command::Version:
-      std::cout << "qvr-program (QVR Download) 2.00\n";
+      std::cout << "qvr-program (QVR Download) " << ToolVersion << '\n';
       return ExitOk;
     case Command::Check:
       return CheckFile(options->file, std::cout, std::cerr);

@@ -1,7 +1,9 @@
 #include "SerialPort.h"
 
+#include <QFileInfo>
 #include <QSerialPort>
 #include <QSerialPortInfo>
+#include <cstdio>
 
 #ifdef __linux__
 #include <linux/serial.h>
@@ -138,6 +140,19 @@ std::vector<PortDescription> AvailablePorts() {
     ports.push_back({info.systemLocation().toStdString(), description.trimmed().toStdString()});
   }
   return ports;
+}
+
+std::optional<UsbAdapter> UsbAdapterOf(const std::string& portName) {
+  const QString device = QFileInfo(QString::fromStdString(DeviceForPort(portName))).canonicalFilePath();
+  if (device.isEmpty()) return std::nullopt;
+  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+    if (info.systemLocation() != device || !info.hasVendorIdentifier() || !info.hasProductIdentifier())
+      continue;
+    char id[16];
+    std::snprintf(id, sizeof id, "%04x:%04x", info.vendorIdentifier(), info.productIdentifier());
+    return UsbAdapter{id, info.serialNumber().toStdString()};
+  }
+  return std::nullopt;
 }
 
 }  // namespace qvr

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,5 +20,15 @@ struct PortDescription {
 
 // The serial ports this machine has.
 std::vector<PortDescription> AvailablePorts();
+
+// The USB adapter behind a port, for the receipt of a download.
+struct UsbAdapter {
+  std::string vendorProduct;  // "0403:6001"
+  std::string serialNumber;   // empty when the adapter has none
+};
+
+// The USB adapter that `portName` ("COMn" or a device path, links followed)
+// is on; nothing for a port that is not a USB adapter's.
+std::optional<UsbAdapter> UsbAdapterOf(const std::string& portName);
 
 }  // namespace qvr

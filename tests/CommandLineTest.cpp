@@ -2,10 +2,6 @@
 // the arguments with its exit status and first line, the lines of a run, and
 // --json parsed line by line for a good run and each fault the simulated
 // device can play.
-#include <QCryptographicHash>
-#include <QFile>
-#include <QJsonArray>
-
 #include "ProgramProcess.h"
 
 namespace qvr {
@@ -16,6 +12,7 @@ using test::DemoProgram;
 using test::FirstLine;
 using test::JsonLines;
 using test::ProgramProcess;
+using test::Sha256Of;
 using test::Subprocess;
 using test::Text;
 
@@ -130,6 +127,46 @@ INSTANTIATE_TEST_SUITE_P(
                      64,
                      Stream::Err,
                      "qvr-program: --json and --quiet cannot go together" + TryHelp},
+        ArgumentCase{"SamePortTwice",
+                     {"--port", "com1", "--port", "COM1", DemoProgram},
+                     64,
+                     Stream::Err,
+                     "qvr-program: --port COM1 is given twice" + TryHelp},
+        ArgumentCase{"TraceWithSeveralPorts",
+                     {"--trace", "-p", "COM1", "-p", "COM2", DemoProgram},
+                     64,
+                     Stream::Err,
+                     "qvr-program: --trace works with one --port only" + TryHelp},
+        ArgumentCase{"CountWithoutRepeat",
+                     {"--count", "2", DemoProgram},
+                     64,
+                     Stream::Err,
+                     "qvr-program: --count works only with --repeat" + TryHelp},
+        ArgumentCase{"CountZero",
+                     {"--repeat", "--count", "0", DemoProgram},
+                     64,
+                     Stream::Err,
+                     "qvr-program: --count needs a number of boards from 1, got '0'" + TryHelp},
+        ArgumentCase{"CountNotANumber",
+                     {"--repeat", "--count=many", DemoProgram},
+                     64,
+                     Stream::Err,
+                     "qvr-program: --count needs a number of boards from 1, got 'many'" + TryHelp},
+        ArgumentCase{"EmptyLog",
+                     {"--log", "", DemoProgram},
+                     64,
+                     Stream::Err,
+                     "qvr-program: --log needs a file name, got ''" + TryHelp},
+        ArgumentCase{"CheckAndRepeat",
+                     {"--check", "--repeat", DemoProgram},
+                     64,
+                     Stream::Err,
+                     "qvr-program: --repeat cannot go with --check" + TryHelp},
+        ArgumentCase{"LogCannotBeOpened",
+                     {"--log", "/nonexistent/r.jsonl", "-y", DemoProgram},
+                     2,
+                     Stream::Err,
+                     "Cannot open the log /nonexistent/r.jsonl: No such file or directory"},
         ArgumentCase{"TraceAndQuiet",
                      {"--trace", "-q", DemoProgram},
                      64,
@@ -180,12 +217,6 @@ TEST_F(ProgramProcess, QuietGoodRunPrintsNothing) {
   EXPECT_EQ(program.Wait(60s), 0) << program.Err();
   EXPECT_EQ(program.Out(), "");
   EXPECT_EQ(program.Err(), "");
-}
-
-std::string Sha256Of(const std::filesystem::path& path) {
-  QFile file(QString::fromStdString(path.string()));
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-  return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex().toStdString();
 }
 
 // Each line an object with an event this tool sends and that event's fields;

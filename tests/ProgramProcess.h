@@ -4,6 +4,8 @@
 // holds the kernel and the demo program.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <filesystem>
@@ -32,9 +34,13 @@ class ProgramProcess : public testing::Test {
   // A simulated device that writes the image it received to `imageOut`.
   Subprocess StartDevice(std::vector<std::string> options,
                          const std::string& imageOut = "received.bin") const {
+    return Subprocess(DeviceArgv(std::move(options), imageOut), {.directory = dir.Path()});
+  }
+
+  std::vector<std::string> DeviceArgv(std::vector<std::string> options, const std::string& imageOut) const {
     std::vector<std::string> argv{QVR_SIM, "--image-out", (dir.Path() / imageOut).string()};
     argv.insert(argv.end(), options.begin(), options.end());
-    return Subprocess(argv, {.directory = dir.Path()});
+    return argv;
   }
 
   // The pseudo-terminal the device is on; empty when it did not say.
@@ -84,6 +90,12 @@ inline std::vector<QJsonObject> JsonLines(const std::string& text) {
 
 inline std::string Text(const QJsonObject& object, const char* key) {
   return object.value(key).toString().toStdString();
+}
+
+inline std::string Sha256Of(const std::filesystem::path& path) {
+  QFile file(QString::fromStdString(path.string()));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
+  return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex().toStdString();
 }
 
 inline std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
