@@ -48,14 +48,16 @@ void PortRun::Run(std::latch& opened, const std::shared_future<bool>& go) {
   downloader.ComPort1.SetPort(port_);
   downloader.ComPort1.Open();
   portOpen_ = downloader.ComPort1.Connected();
-  opened.count_down();
   if (!portOpen_) {
+    // Said before the prompt, which waits until every port was tried.
     Outcome outcome = MakeOutcome(port_, ProgramResult::CannotOpenPort,
                                   ResultMessage(ProgramResult::CannotOpenPort), {}, 0);
     outcome.detail = downloader.ComPort1.OpenError();
     Report(outcome);
+    opened.count_down();
     return;
   }
+  opened.count_down();
   if (!go.get()) {
     downloader.ComPort1.Close();
     Report(MakeOutcome(port_, ProgramResult::Interrupted, std::nullopt, {}, 0));

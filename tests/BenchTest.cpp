@@ -126,10 +126,21 @@ TEST_F(Bench, AllDevicesProgrammedIsStatusZeroWithALineForEachPort) {
 
 TEST_F(Bench, PortThatCannotBeOpenedFailsAloneAndBeforeThePrompt) {
   const std::vector<std::string> ports = StartDevices({{"good", {}, 0, ""}});
-  Subprocess program = StartProgram(Arguments({ports[0], "/nonexistent/tty"}, {"--yes", DemoProgram}));
+  Subprocess program =
+      StartProgram(Arguments({ports[0], "/nonexistent/tty"}, {"--json", "--yes", DemoProgram}));
   ASSERT_EQ(program.Wait(60s), 14) << program.Out() << program.Err();
-  EXPECT_TRUE(program.Err().starts_with("/nonexistent/tty: Cannot open COM port\n")) << program.Err();
-  EXPECT_NE(program.Out().find(ports[0] + ": Programming ok"), std::string::npos) << program.Out();
+  const std::vector<QJsonObject> lines = JsonLines(program.Out());
+  const auto failed = std::find_if(lines.begin(), lines.end(), [](const QJsonObject& line) {
+    return Text(line, "event") == "result" && Text(line, "port") == "/nonexistent/tty";
+  });
+  const auto prompt = std::find_if(lines.begin(), lines.end(), [](const QJsonObject& line) {
+    return Text(line, "text") == "Reset QVR before proceding";
+  });
+  ASSERT_NE(failed, lines.end());
+  EXPECT_LT(failed, prompt);
+  EXPECT_EQ(Text(*failed, "message"), "Cannot open COM port");
+  EXPECT_EQ(failed->value("exit").toInt(), 6);
+  EXPECT_EQ(ResultsOf(lines).byPort.at(ports[0]).value("exit").toInt(-1), 0);
   EXPECT_EQ(Received("good.bin"), Expected());
 }
 
