@@ -52,7 +52,7 @@ std::string Fault(const QString& text) {
   return fault.toStdString();
 }
 
-// The option named first in `names` that was given, or nothing.
+// The first of `options` that was given, as "--name", or nothing.
 std::optional<QString> FirstGiven(const QCommandLineParser& parser,
                                   std::initializer_list<const QCommandLineOption*> options) {
   for (const QCommandLineOption* option : options) {
@@ -68,7 +68,7 @@ std::optional<std::string> CheckCombinations(const QCommandLineParser& parser) {
     const QString mode = parser.isSet(CheckOption) ? "--check" : "--list-ports";
     if (const auto other = FirstGiven(parser, {&PortOption, &YesOption, &JsonOption, &QuietOption,
                                                &RepeatOption, &CountOption, &LogOption, &TraceOption}))
-      return Fault(*other + " cannot go with " + mode);
+      return (*other + " cannot go with " + mode).toStdString();
   }
   if (parser.isSet(JsonOption) && parser.isSet(QuietOption)) return "--json and --quiet cannot go together";
   if (parser.isSet(TraceOption) && parser.isSet(QuietOption)) return "--trace and --quiet cannot go together";
@@ -81,11 +81,11 @@ std::optional<std::string> CheckCombinations(const QCommandLineParser& parser) {
 std::optional<std::string> CheckFiles(const QCommandLineParser& parser) {
   const QStringList files = parser.positionalArguments();
   if (parser.isSet(ListPortsOption)) {
-    if (!files.isEmpty()) return Fault("--list-ports takes no file, got '" + files.first() + "'");
+    if (!files.isEmpty()) return ("--list-ports takes no file, got '" + files.first() + "'").toStdString();
     return std::nullopt;
   }
   if (files.isEmpty()) return "no FILE given";
-  if (files.size() > 1) return Fault("one FILE only, got also '" + files.at(1) + "'");
+  if (files.size() > 1) return ("one FILE only, got also '" + files.at(1) + "'").toStdString();
   if (files.first().isEmpty()) return "the FILE name is empty";
   return std::nullopt;
 }
@@ -108,7 +108,7 @@ std::optional<std::string> CheckValues(const QCommandLineParser& parser) {
   }
   if (parser.isSet(LogOption) && parser.value(LogOption).isEmpty()) return "--log needs a file name, got ''";
   if (parser.isSet(CountOption) && !BoardCount(parser))
-    return Fault("--count needs a number of boards from 1, got '" + parser.value(CountOption) + "'");
+    return ("--count needs a number of boards from 1, got '" + parser.value(CountOption) + "'").toStdString();
   return std::nullopt;
 }
 
