@@ -50,6 +50,16 @@ class Bench : public ProgramProcess {
     return arguments;
   }
 
+  // The device's image holds the program's first `bytes` bytes and is blank after them.
+  void ExpectReceivedUpTo(const std::string& imageOut, std::size_t bytes) const {
+    const std::vector<std::uint8_t> received = Received(imageOut), expected = Expected();
+    ASSERT_EQ(received.size(), expected.size()) << imageOut;
+    const auto end = static_cast<std::ptrdiff_t>(bytes);
+    EXPECT_TRUE(std::equal(received.begin(), received.begin() + end, expected.begin())) << imageOut;
+    EXPECT_TRUE(std::all_of(received.begin() + end, received.end(), [](std::uint8_t b) { return b == 0xFF; }))
+        << imageOut;
+  }
+
   std::vector<std::unique_ptr<Subprocess>> simulators;
 };
 
@@ -99,11 +109,15 @@ TEST_F(Bench, SeveralDevicesAtOnceEachWithItsOwnOutcome) {
   EXPECT_EQ(results.order.back(), ports[3]);
   EXPECT_EQ(Received("good.bin"), Expected());
   EXPECT_EQ(Received("also-good.bin"), Expected());
-  // The refused record's device got the first records exactly and nothing after them.
-  const std::vector<std::uint8_t> refused = Received("refusing.bin"), expected = Expected();
-  ASSERT_EQ(refused.size(), expected.size());
-  EXPECT_TRUE(std::equal(refused.begin(), refused.begin() + 0x180, expected.begin()));
-  EXPECT_TRUE(std::all_of(refused.begin() + 0x180, refused.end(), [](std::uint8_t b) { return b == 0xFF; }));
+  // The silent device still waits for the host; stopped, it writes what it received.
+  for (const auto& simulator : simulators) {
+    simulator->Signal(SIGTERM);
+    simulator->Wait(10s);
+  }
+  // A device that stopped took the records before exactly, and nothing after them.
+  ExpectReceivedUpTo("refusing.bin", 0x180);
+  ExpectReceivedUpTo("hanging-up.bin", 0x100);
+  ExpectReceivedUpTo("silent.bin", 0);
 
   const QJsonObject& summary = lines.back();
   EXPECT_EQ(Text(summary, "event"), "summary");
