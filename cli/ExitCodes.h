@@ -8,7 +8,6 @@ enum ExitCode : int {
   ExitFileMissing = 2,
   ExitAddressOutOfRange = 3,
   ExitChecksumError = 4,
-  ExitNoFileLoaded = 5,
   ExitCannotOpenPort = 6,
   ExitNoResponse = 7,
   ExitIllegalResponse = 8,
@@ -16,8 +15,39 @@ enum ExitCode : int {
   ExitProgrammingError = 10,
   ExitPortError = 11,
   ExitNoAcknowledge = 12,
+  ExitSomeFailed = 14,
   ExitUsage = 64,
-  ExitInterrupted = 130,
+  ExitHungUp = 129,       // 128 + SIGHUP
+  ExitInterrupted = 130,  // 128 + SIGINT
+  ExitTerminated = 143,   // 128 + SIGTERM
+};
+
+struct ExitStatusRow {
+  int status;
+  const char* meaning;
+};
+
+// What each status means: `--help` prints this table and a test holds the
+// README's table to it.
+inline constexpr ExitStatusRow ExitStatusTable[] = {
+    {ExitOk, "Programming ok (with --check: the file loaded)"},
+    {ExitFileMissing,
+     "File does not exist (or cannot be read, or is not a regular file; or the --log file cannot be opened)"},
+    {ExitAddressOutOfRange, "Address out of range (data outside 0000-7FFF)"},
+    {ExitChecksumError, "Checksum error (bad checksum, bad hex digit, missing S9, S2/S3 records)"},
+    {ExitCannotOpenPort, "Cannot open COM port"},
+    {ExitNoResponse, "No response from QVR"},
+    {ExitIllegalResponse, "Illegal response from QVR"},
+    {ExitEraseError, "Erase error"},
+    {ExitProgrammingError, "Programming error (the device refused a record)"},
+    {ExitPortError, "the serial port failed (adapter unplugged, I/O error)"},
+    {ExitNoAcknowledge, "No response from target (a record was not acknowledged)"},
+    {ExitSomeFailed,
+     "not every device was programmed (several --port, or --repeat); each port's own result says why"},
+    {ExitUsage, "wrong usage"},
+    {ExitHungUp, "stopped by SIGHUP (the terminal closed); the port is closed"},
+    {ExitInterrupted, "interrupted (Ctrl-C, SIGINT); the port is closed"},
+    {ExitTerminated, "stopped by SIGTERM; the port is closed"},
 };
 
 }  // namespace qvr::cli

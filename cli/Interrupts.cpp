@@ -1,15 +1,25 @@
 #include "Interrupts.h"
 
+#include <pthread.h>
 #include <signal.h>
+
+#include "ExitCodes.h"
 
 namespace qvr::cli {
 
 namespace {
 
-std::atomic<bool> interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
+constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-void OnSignal(int) { interrupted.store(true); }
+std::atomic<bool> interrupted{false};
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
+void OnSignal(int signal) {
+  int none = 0;
+  stopSignal.compare_exchange_strong(none, signal);
+  interrupted.store(true);
+}
 
 }  // namespace
 
@@ -19,8 +29,20 @@ const std::atomic<bool>& CatchInterrupts() {
   sigemptyset(&action.sa_mask);
   // No SA_RESTART: a wait for Enter must end when the user interrupts.
   action.sa_flags = 0;
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  for (const int signal : StopSignals) sigaction(signal, &action, nullptr);
   return interrupted;
+}
+
+int InterruptedStatus() {
+  const int signal = stopSignal.load();
+  return signal == 0 ? ExitInterrupted : 128 + signal;
+}
+
+void BlockInterruptsInThisThread() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int signal : StopSignals) sigaddset(&signals, signal);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 }
 
 }  // namespace qvr::cli

@@ -4,8 +4,16 @@
 
 namespace qvr::cli {
 
-// Turns SIGINT, SIGTERM and SIGHUP into a flag that the download looks at
-// between bytes, so the port is closed before the program exits.
+// Turns SIGINT, SIGTERM and SIGHUP into a flag that every download looks at
+// between bytes, so the ports are closed before the program exits.
 const std::atomic<bool>& CatchInterrupts();
+
+// 128 + the signal that stopped the run: 130 for SIGINT, 143 for SIGTERM,
+// 129 for SIGHUP.
+int InterruptedStatus();
+
+// Keeps the stop signals off the calling thread, so that they reach the main
+// thread and end its wait for Enter.
+void BlockInterruptsInThisThread();
 
 }  // namespace qvr::cli

@@ -1,8 +1,8 @@
 #include "LoadDiagnostics.h"
 
-#include "LoadMessages.h"
 #include "ExitCodes.h"
 #include "HexFormat.h"
+#include "LoadMessages.h"
 
 namespace qvr::cli {
 
@@ -20,15 +20,19 @@ int ExitCodeFor(LoadResult status) {
   return ExitChecksumError;
 }
 
+std::string LoadFailureWhere(const std::string& fileName, const LoadReport& report) {
+  std::string where = fileName + ':';
+  if (report.line != 0) {
+    where += std::to_string(report.line) + ": record " + std::to_string(report.record);
+    if (report.address) where += " (address " + HexText(*report.address, 4) + ')';
+    where += ':';
+  }
+  return where + ' ' + report.reason;
+}
+
 void PrintLoadFailure(const std::string& fileName, LoadResult status, const LoadReport& report,
                       std::ostream& err) {
-  err << LoadFailedMessage(status).text << '\n' << fileName << ':';
-  if (report.line != 0) {
-    err << report.line << ": record " << report.record;
-    if (report.address) err << " (address " << HexText(*report.address, 4) << ')';
-    err << ':';
-  }
-  err << ' ' << report.reason << '\n';
+  err << LoadFailedMessage(status).text << '\n' << LoadFailureWhere(fileName, report) << '\n';
 }
 
 }  // namespace qvr::cli

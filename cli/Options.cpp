@@ -1,85 +1,198 @@
 #include "Options.h"
 
-namespace qvr::cli {
+#include <QCommandLineParser>
+#include <QRegularExpression>
+#include <algorithm>
+#include <sstream>
 
-const char UsageText[] =
-    "Usage: qvr-program [--port PORT] [--yes] [--trace] FILE\n"
-    "       qvr-program --check FILE\n"
-    "       qvr-program --list-ports\n"
-    "Download FILE, a Motorola S-record program (*.a20), into a QVR device in\n"
-    "bootstrap mode. The kernel Velkor.a20 is read from the current directory.\n"
-    "\n"
-    "  --port PORT    serial port: COM1..COM4 or a device path (default COM1);\n"
-    "                 on Linux COMn is /dev/ttyS(n-1) unless QVR_COMn names a device\n"
-    "  --yes          do not wait for Enter after \"Reset QVR before proceding\"\n"
-    "  --trace        print every byte sent and received, with time stamps\n"
-    "  --check FILE   load FILE and report its data or its first fault; send nothing\n"
-    "  --list-ports   list the serial ports of this machine\n"
-    "  --help         show this text\n"
-    "  --version      show the version\n"
-    "\n"
-    "Exit status:\n"
-    "  0    Programming ok (with --check: file loaded)\n"
-    "  2    File does not exist (or cannot be opened)\n"
-    "  3    Address out of range (data outside 0000-7FFF)\n"
-    "  4    Checksum error (also: bad hex digit, no S9 record, S2/S3 records)\n"
-    "  6    Cannot open COM port\n"
-    "  7    No response from QVR\n"
-    "  8    Illegal response from QVR\n"
-    "  9    Erase error\n"
-    "  10   Programming error (a record was refused)\n"
-    "  11   the serial port failed (unplugged adapter, I/O error)\n"
-    "  12   No response from target (a record was not acknowledged)\n"
-    "  64   wrong usage\n"
-    "  130  interrupted (Ctrl-C, SIGTERM)\n";
+#include "ExitCodes.h"
+
+namespace qvr::cli {
 
 namespace {
 
-bool TakeValue(const std::vector<std::string>& args, std::size_t& i, std::string& value, std::string& error) {
-  if (i + 1 == args.size()) {
-    error = args[i] + " needs a value";
-    return false;
-  }
-  value = args[++i];
-  return true;
+const QCommandLineOption PortOption({"p", "port"},
+                                    "Serial port: COM1..COM4 (any case) or a device path; default COM1. On "
+                                    "Linux COMn is /dev/ttyS(n-1) unless QVR_COMn names a device. Given "
+                                    "several times, the devices on all of them are programmed at once.",
+                                    "PORT");
+const QCommandLineOption RepeatOption("repeat",
+                                      "Station: after each board, wait for the next one on the same port "
+                                      "and program it; Ctrl-C ends the station with a tally.");
+const QCommandLineOption CountOption("count", "With --repeat: stop after N boards on each port.", "N");
+const QCommandLineOption LogOption("log", "Append one JSON line per board to FILE: a receipt.", "FILE");
+const QCommandLineOption YesOption({"y", "yes"},
+                                   "Do not wait for Enter after \"Reset QVR before proceding\": the device "
+                                   "is already in bootstrap mode.");
+const QCommandLineOption JsonOption("json",
+                                    "Print only JSON objects on standard output, one a line, the last "
+                                    "one the result.");
+const QCommandLineOption QuietOption({"q", "quiet"}, "Print only failures.");
+const QCommandLineOption TraceOption("trace", "Print every byte sent and received, with time stamps.");
+const QCommandLineOption CheckOption("check",
+                                     "Load FILE and report its data or its first fault; send nothing.");
+const QCommandLineOption ListPortsOption("list-ports", "List the serial ports of this machine.");
+const QCommandLineOption HelpOption({"h", "help"}, "Show this text.");
+const QCommandLineOption VersionOption({"V", "version"}, "Show the version.");
+
+void Define(QCommandLineParser& parser) {
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+  parser.setApplicationDescription(
+      "Download FILE, a Motorola S-record program (*.a20), into a QVR device in bootstrap\n"
+      "mode. The kernel Velkor.a20 is read from the current directory.");
+  parser.addPositionalArgument("FILE", "The program file; put -- before a name that starts with -.");
+  parser.addOptions({PortOption, YesOption, JsonOption, QuietOption, RepeatOption, CountOption, LogOption,
+                     TraceOption, CheckOption, ListPortsOption, HelpOption, VersionOption});
 }
 
-Options Only(Command command) {
+// Qt's texts end with a full stop; the pointer to --help follows on the same line.
+std::string Fault(const QString& text) {
+  QString fault = text.trimmed();
+  if (fault.endsWith('.')) fault.chop(1);
+  return fault.toStdString();
+}
+
+// The first of `options` that was given, as "--name", or nothing.
+std::optional<QString> FirstGiven(const QCommandLineParser& parser,
+                                  std::initializer_list<const QCommandLineOption*> options) {
+  for (const QCommandLineOption* option : options) {
+    if (parser.isSet(*option)) return "--" + option->names().constLast();
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> CheckCombinations(const QCommandLineParser& parser) {
+  if (parser.isSet(CheckOption) && parser.isSet(ListPortsOption))
+    return "--check and --list-ports cannot go together";
+  if (parser.isSet(CheckOption) || parser.isSet(ListPortsOption)) {
+    const QString mode = parser.isSet(CheckOption) ? "--check" : "--list-ports";
+    if (const auto other = FirstGiven(parser, {&PortOption, &YesOption, &JsonOption, &QuietOption,
+                                               &RepeatOption, &CountOption, &LogOption, &TraceOption}))
+      return (*other + " cannot go with " + mode).toStdString();
+  }
+  if (parser.isSet(JsonOption) && parser.isSet(QuietOption)) return "--json and --quiet cannot go together";
+  if (parser.isSet(TraceOption) && parser.isSet(QuietOption)) return "--trace and --quiet cannot go together";
+  if (parser.isSet(TraceOption) && parser.values(PortOption).size() > 1)
+    return "--trace works with one --port only";
+  if (parser.isSet(CountOption) && !parser.isSet(RepeatOption)) return "--count works only with --repeat";
+  return std::nullopt;
+}
+
+std::optional<std::string> CheckFiles(const QCommandLineParser& parser) {
+  const QStringList files = parser.positionalArguments();
+  if (parser.isSet(ListPortsOption)) {
+    if (!files.isEmpty()) return ("--list-ports takes no file, got '" + files.first() + "'").toStdString();
+    return std::nullopt;
+  }
+  if (files.isEmpty()) return "no FILE given";
+  if (files.size() > 1) return ("one FILE only, got also '" + files.at(1) + "'").toStdString();
+  if (files.first().isEmpty()) return "the FILE name is empty";
+  return std::nullopt;
+}
+
+std::optional<int> BoardCount(const QCommandLineParser& parser) {
+  bool number = false;
+  const int count = parser.value(CountOption).toInt(&number);
+  if (!number || count < 1) return std::nullopt;
+  return count;
+}
+
+std::optional<std::string> CheckValues(const QCommandLineParser& parser) {
+  std::vector<std::string> ports;
+  for (const QString& port : parser.values(PortOption)) {
+    if (port.isEmpty()) return "--port needs a port name, got ''";
+    const std::string name = NormalPortName(port.toStdString());
+    if (std::find(ports.begin(), ports.end(), name) != ports.end())
+      return "--port " + name + " is given twice";
+    ports.push_back(name);
+  }
+  if (parser.isSet(LogOption) && parser.value(LogOption).isEmpty()) return "--log needs a file name, got ''";
+  if (parser.isSet(CountOption) && !BoardCount(parser))
+    return ("--count needs a number of boards from 1, got '" + parser.value(CountOption) + "'").toStdString();
+  return std::nullopt;
+}
+
+Options Collect(const QCommandLineParser& parser) {
   Options options;
-  options.command = command;
+  if (parser.isSet(CheckOption)) options.command = Command::Check;
+  if (parser.isSet(ListPortsOption)) options.command = Command::ListPorts;
+  if (options.command != Command::ListPorts)
+    options.file = parser.positionalArguments().first().toStdString();
+  if (parser.isSet(PortOption)) {
+    options.ports.clear();
+    for (const QString& port : parser.values(PortOption))
+      options.ports.push_back(NormalPortName(port.toStdString()));
+  }
+  options.repeat = parser.isSet(RepeatOption);
+  if (parser.isSet(CountOption)) options.count = BoardCount(parser);
+  options.logFile = parser.value(LogOption).toStdString();
+  options.assumeReset = parser.isSet(YesOption);
+  options.json = parser.isSet(JsonOption);
+  options.quiet = parser.isSet(QuietOption);
+  options.trace = parser.isSet(TraceOption);
   return options;
 }
 
 }  // namespace
 
-std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
-  Options options;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--help" || arg == "-h") return Only(Command::Help);
-    if (arg == "--version") return Only(Command::Version);
-    if (arg == "--list-ports") return Only(Command::ListPorts);
-    if (arg == "--yes" || arg == "-y") {
-      options.assumeReset = true;
-    } else if (arg == "--trace") {
-      options.trace = true;
-    } else if (arg == "--port" || arg == "-p") {
-      if (!TakeValue(args, i, options.port, error)) return std::nullopt;
-    } else if (arg == "--check") {
-      options.command = Command::Check;
-      if (!TakeValue(args, i, options.file, error)) return std::nullopt;
-    } else if (arg.starts_with("-") || !options.file.empty()) {
-      error = "unexpected argument '" + arg + "'";
-      return std::nullopt;
-    } else {
-      options.file = arg;
-    }
-  }
-  if (options.file.empty()) {
-    error = "no file given";
+std::optional<Options> ParseOptions(const QStringList& arguments, std::string& error) {
+  QCommandLineParser parser;
+  Define(parser);
+  if (!parser.parse(arguments)) {
+    error = Fault(parser.errorText());
     return std::nullopt;
   }
-  return options;
+  Options options;
+  if (parser.isSet(HelpOption))
+    options.command = Command::Help;
+  else if (parser.isSet(VersionOption))
+    options.command = Command::Version;
+  if (options.command != Command::Program) return options;
+  for (const auto& check : {CheckCombinations, CheckFiles, CheckValues}) {
+    if (const auto fault = check(parser)) {
+      error = *fault;
+      return std::nullopt;
+    }
+  }
+  return Collect(parser);
+}
+
+std::string NormalPortName(const std::string& name) {
+  static const QRegularExpression comName("^com([0-9]+)$", QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch match = comName.match(QString::fromStdString(name));
+  return match.hasMatch() ? "COM" + match.captured(1).toStdString() : name;
+}
+
+std::string HelpText() {
+  QCommandLineParser parser;
+  Define(parser);
+  // Qt's own first line names the program by the path it was started with.
+  const QString qtHelp = parser.helpText();
+  std::ostringstream text;
+  text << "Usage: qvr-program [options] FILE\n"
+       << "       qvr-program --check FILE\n"
+       << "       qvr-program --list-ports\n\n"
+       << qtHelp.mid(qtHelp.indexOf('\n') + 1).toStdString() << "\nExit status:\n";
+  for (const ExitStatusRow& row : ExitStatusTable) {
+    text << "  " << row.status
+         << std::string(row.status < 10    ? 4
+                        : row.status < 100 ? 3
+                                           : 2,
+                        ' ')
+         << row.meaning << '\n';
+  }
+  text << "\nExamples:\n"
+       << "  qvr-program --check myprog.a20\n"
+       << "      check a program file; nothing is sent\n"
+       << "  qvr-program --port /dev/ttyUSB0 myprog.a20\n"
+       << "      program a device through a USB serial adapter\n"
+       << "  QVR_COM1=/dev/ttyUSB0 qvr-program --yes --json myprog.a20\n"
+       << "      the same from a script: no wait for Enter, one JSON object a line\n"
+       << "  qvr-program --list-ports\n"
+       << "      list the serial ports of this machine\n"
+       << "  qvr-program -p /dev/ttyUSB0 -p /dev/ttyUSB1 --repeat --log receipts.jsonl myprog.a20\n"
+       << "      a bench: two boards at a time, one after another, a receipt for each\n";
+  return text.str();
 }
 
 }  // namespace qvr::cli

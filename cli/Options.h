@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,15 +12,24 @@ enum class Command { Help, Version, Check, ListPorts, Program };
 struct Options {
   Command command = Command::Program;
   std::string file;
-  std::string port = "COM1";
-  bool assumeReset = false;  // --yes: the device is already in bootstrap mode
+  std::vector<std::string> ports{"COM1"};  // one download at a time on each
+  bool assumeReset = false;                // --yes: the device is already in bootstrap mode
   bool trace = false;
+  bool json = false;         // standard output carries JSON lines only
+  bool quiet = false;        // only failures are printed
+  bool repeat = false;       // station: one board after another on each port
+  std::optional<int> count;  // boards per port before the station ends
+  std::string logFile;       // receipts, one JSON line per board
 };
 
-// Parses the arguments after the program name; nullopt with `error` set when
-// they make no sense.
-std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
+// Parses the command line, program name first; nullopt with `error` set to
+// one line naming the fault when it makes no sense.
+std::optional<Options> ParseOptions(const QStringList& arguments, std::string& error);
 
-extern const char UsageText[];
+// The text of --help: options, exit statuses and examples.
+std::string HelpText();
+
+// "com1" is "COM1"; any other name stays as it is.
+std::string NormalPortName(const std::string& name);
 
 }  // namespace qvr::cli

@@ -41,12 +41,6 @@ std::string Joined(const std::vector<std::string>& names) {
   return text;
 }
 
-std::string UsbIdText(const std::optional<UsbId>& id) {
-  if (!id) return "";
-  std::array<char, 10> text{};
-  std::snprintf(text.data(), text.size(), "%04x:%04x", id->vendor, id->product);
-  return text.data();
-}
 
 using Row = std::array<std::string, 6>;
 using Widths = std::array<std::size_t, 6>;
@@ -67,6 +61,13 @@ void PrintRow(const Row& row, const Widths& widths, std::ostream& out) {
 }
 
 }  // namespace
+
+std::string UsbIdText(const std::optional<UsbId>& id) {
+  if (!id) return "";
+  std::array<char, 10> text{};
+  std::snprintf(text.data(), text.size(), "%04x:%04x", id->vendor, id->product);
+  return text.data();
+}
 
 std::vector<ListedPort> ListedPorts() {
   std::vector<ListedPort> ports;

@@ -1,70 +1,172 @@
 #include "ProgramCommand.h"
 
+#include <algorithm>
 #include <iostream>
-#include <optional>
+#include <latch>
 
-#include "ConsoleFeedback.h"
-#include "Downloader.h"
 #include "ExitCodes.h"
+#include "FileDigest.h"
+#include "HexFormat.h"
 #include "Images.h"
 #include "Interrupts.h"
 #include "LoadDiagnostics.h"
+#include "LoadMessages.h"
 #include "PortList.h"
-#include "ProgramRecords.h"
-#include "WireTrace.h"
+#include "PortRun.h"
+#include "ProgramMessages.h"
+#include "ReceiptLog.h"
+#include "Tally.h"
 
 namespace qvr::cli {
 
 namespace {
 
-int ExitCodeFor(ProgramResult result) {
-  switch (result) {
-    case ProgramResult::Programmed: return ExitOk;
-    case ProgramResult::NoFileLoaded: return ExitNoFileLoaded;
-    case ProgramResult::CannotOpenPort: return ExitCannotOpenPort;
-    case ProgramResult::NoResponse: return ExitNoResponse;
-    case ProgramResult::IllegalResponse: return ExitIllegalResponse;
-    case ProgramResult::EraseError: return ExitEraseError;
-    case ProgramResult::ProgrammingError: return ExitProgrammingError;
-    case ProgramResult::NoAcknowledge: return ExitNoAcknowledge;
-    case ProgramResult::PortFailure: return ExitPortError;
-    case ProgramResult::Interrupted: break;
+// Messages from loading the kernel, before any port is in play.
+class ScreenMessages : public Feedback {
+ public:
+  explicit ScreenMessages(Screen& screen) : screen_(screen) {}
+  void ShowMessage(const Message& message) override {
+    screen_.Json(MessageObject("", message));
+    if (message.icon == MessageIcon::Error) {
+      screen_.Failure(message.text);
+    } else {
+      screen_.Info(message.text);
+    }
   }
-  return ExitInterrupted;
+  void SetProgressMax(int) override {}
+  void SetProgressPosition(int) override {}
+
+ private:
+  Screen& screen_;
+};
+
+OutputStyle StyleFor(const Options& options, const Console& console) {
+  if (options.json) return OutputStyle::Json;
+  return console.errIsTerminal && !options.trace ? OutputStyle::Terminal : OutputStyle::Plain;
 }
 
-bool LoadProgram(Images& images, const std::string& fileName, std::ostream& err) {
-  LoadReport report;
-  images.LoadProgram(fileName, &report);
-  if (!images.FileLoaded) PrintLoadFailure(fileName, images.LoadStatus, report, err);
-  return images.FileLoaded;
+int ReportLoadFailure(Screen& screen, const Images& images, const LoadReport& report, const Options& options,
+                      const FileFacts& file) {
+  const Message message = LoadFailedMessage(images.LoadStatus);
+  const std::string where = LoadFailureWhere(options.file, report);
+  screen.Failure(message.text);
+  screen.Failure(where);
+  // The port, when there is just one, tells a script which device stayed unprogrammed.
+  const std::string port = options.ports.size() == 1 ? options.ports.front() : "";
+  screen.Json(MessageObject(port, message));
+  Outcome outcome{
+      .port = port, .exitStatus = ExitCodeFor(images.LoadStatus), .message = message, .detail = where};
+  QJsonObject result = ResultObject(outcome, file);
+  if (port.empty()) result.remove("port");
+  screen.Json(result);
+  return outcome.exitStatus;
+}
+
+// Once for all ports: the user resets the devices into bootstrap mode. False
+// when the user interrupted instead.
+bool AskForReset(Screen& screen, const Options& options, std::istream& in,
+                 const std::atomic<bool>& interrupted) {
+  const Message reset = ResetMessage();
+  screen.Json(MessageObject("", reset));
+  if (options.assumeReset) {
+    screen.Info(reset.text);
+    return !interrupted;
+  }
+  screen.Prompt(reset.text);
+  screen.Prompt(options.ports.size() > 1 ? "Press Enter when the devices are in bootstrap mode."
+                                         : "Press Enter when the device is in bootstrap mode.");
+  std::string line;
+  std::getline(in, line);
+  return !interrupted;
+}
+
+FileFacts DescribeFiles(const std::string& fileName, const LoadReport& report) {
+  FileFacts file{.name = fileName,
+                 .sha256 = FileSha256(fileName),
+                 .kernelName = KernelFileName,
+                 .kernelSha256 = FileSha256(KernelFileName)};
+  for (const AddressRange& range : report.ranges)
+    file.ranges.push_back(HexText(range.first, 4) + "-" + HexText(range.last, 4));
+  return file;
+}
+
+// Opens every port, asks for the reset once, and lets the downloads go.
+void RunAll(std::vector<std::unique_ptr<PortRun>>& runs, Screen& screen, const Options& options,
+            std::istream& in, const std::atomic<bool>& interrupted) {
+  std::latch opened(static_cast<std::ptrdiff_t>(runs.size()));
+  std::promise<bool> go;
+  const std::shared_future<bool> started = go.get_future().share();
+  for (auto& run : runs) run->Start(opened, started);
+  opened.wait();
+  const bool anyOpen = std::any_of(runs.begin(), runs.end(), [](const auto& run) { return run->PortOpen(); });
+  go.set_value(anyOpen && AskForReset(screen, options, in, interrupted));
+  for (auto& run : runs) run->Wait();
+}
+
+// With several ports or at a station: how each port did and how all did.
+int Summarize(const std::vector<std::unique_ptr<PortRun>>& runs, Screen& screen, const Options& options,
+              bool interrupted) {
+  std::vector<Outcome> all;
+  std::vector<std::pair<std::string, Tally>> ports;
+  for (const auto& run : runs) {
+    all.insert(all.end(), run->Outcomes().begin(), run->Outcomes().end());
+    ports.emplace_back(run->Port(), Count(run->Outcomes()));
+  }
+  const Tally tally = Count(all);
+  const int status = TallyStatus(tally, interrupted);
+  if (options.repeat) {
+    for (const auto& [port, portTally] : ports) screen.Info(StationLine(port, portTally));
+  }
+  const std::string line = TallyLine(tally);
+  if (status == ExitOk) {
+    screen.Info(line);
+  } else {
+    screen.Failure(line);
+  }
+  screen.Json(SummaryObject(tally, status, ports));
+  return status;
 }
 
 }  // namespace
 
 int ProgramFile(const Options& options, Console console) {
   const std::atomic<bool>& interrupted = CatchInterrupts();
-  ConsoleFeedback feedback(console.in, console.out, console.err,
-                           {.assumeReset = options.assumeReset,
-                            .progressBar = console.errIsTerminal && !options.trace});
+  const bool several = options.ports.size() > 1;
+  Screen screen(console.out, console.err, StyleFor(options, console), options.quiet,
+                static_cast<int>(options.ports.size()), console.columns);
+  ScreenMessages messages(screen);
   Images images;
-  images.Initialize(feedback);
-  if (!LoadProgram(images, options.file, console.err)) return cli::ExitCodeFor(images.LoadStatus);
+  images.Initialize(messages);
+  LoadReport report;
+  images.LoadProgram(options.file, &report);
+  const FileFacts file = DescribeFiles(options.file, report);
+  if (!images.FileLoaded) return ReportLoadFailure(screen, images, report, options, file);
 
-  Downloader downloader(images, feedback);
-  downloader.ComPort1.SetPort(options.port);
-  downloader.ComPort1.SetLatencyNotice([&](const AdapterLatency& latency) {
-    const std::string advice = LatencyAdvice(latency, CountDataRecords(*images.ProgramImage));
-    if (!advice.empty()) console.err << advice << '\n';
-  });
-  downloader.SetInterruptFlag(&interrupted);
-  std::optional<WireTrace> trace;
-  if (options.trace) downloader.SetWireObserver(&trace.emplace(console.err));
-
-  const ProgramResult result = downloader.ProgramDevice();
-  if (result == ProgramResult::CannotOpenPort) console.err << downloader.ComPort1.OpenError() << '\n';
-  if (result == ProgramResult::Interrupted) console.err << "Interrupted; " << options.port << " closed\n";
-  return ExitCodeFor(result);
+  std::unique_ptr<ReceiptLog> receipts;
+  if (!options.logFile.empty()) {
+    std::string error;
+    receipts = ReceiptLog::Open(options.logFile, error);
+    if (!receipts) {
+      screen.Failure(error);
+      return ExitFileMissing;
+    }
+  }
+  const RunSetup setup{.images = images,
+                       .file = file,
+                       .screen = screen,
+                       .interrupted = interrupted,
+                       .trace = options.trace ? &console.err : nullptr,
+                       .station = options.repeat,
+                       .boards = options.count,
+                       .receipts = receipts.get()};
+  std::vector<std::unique_ptr<PortRun>> runs;
+  for (const std::string& port : options.ports) {
+    runs.push_back(std::make_unique<PortRun>(setup, port, static_cast<int>(runs.size()),
+                                             several ? port + ": " : "", !several));
+  }
+  RunAll(runs, screen, options, console.in, interrupted);
+  if (!several && !options.repeat) return runs.front()->Outcomes().back().exitStatus;
+  return Summarize(runs, screen, options, interrupted);
 }
 
 int ListPorts(std::ostream& out) {

@@ -11,6 +11,7 @@ struct Console {
   std::ostream& out;
   std::ostream& err;
   bool errIsTerminal;
+  int columns;  // of the terminal, when there is one
 };
 
 // Loads the kernel and the program file, then programs the device on the

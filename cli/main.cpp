@@ -1,3 +1,4 @@
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -7,31 +8,48 @@
 #include "ExitCodes.h"
 #include "Options.h"
 #include "ProgramCommand.h"
+#include "Version.h"
 
 using namespace qvr::cli;
 
+namespace {
+
+int TerminalColumns() {
+  winsize size{};
+  return ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+}
+
+QStringList Arguments(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  return arguments;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  std::string error;
-  const auto options = ParseOptions({argv + 1, argv + argc}, error);
-  if (!options) {
-    std::cerr << "qvr-program: " << error << "\nTry 'qvr-program --help'.\n";
-    return ExitUsage;
-  }
   // The serial port needs Qt's application object for its event plumbing.
   QCoreApplication application(argc, argv);
+  std::string error;
+  const auto options = ParseOptions(Arguments(argc, argv), error);
+  if (!options) {
+    std::cerr << "qvr-program: " << error << ". Try 'qvr-program --help'.\n";
+    return ExitUsage;
+  }
   switch (options->command) {
     case Command::Help:
-      std::cout << UsageText;
+      std::cout << HelpText();
       return ExitOk;
     case Command::Version:
-      std::cout << "qvr-program (QVR Download) 2.00\n";
+      std::cout << "qvr-program (QVR Download) " << ToolVersion << '\n';
       return ExitOk;
     case Command::Check:
       return CheckFile(options->file, std::cout, std::cerr);
     case Command::ListPorts:
       return ListPorts(std::cout);
     case Command::Program:
-      return ProgramFile(*options, {std::cin, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1});
+      return ProgramFile(*options,
+                         {std::cin, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, TerminalColumns()});
   }
   return ExitUsage;
 }

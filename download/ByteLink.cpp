@@ -19,6 +19,7 @@ void Downloader::CheckInterrupt() const {
 void Downloader::Tx(std::uint8_t byte) {
   CheckInterrupt();
   ComPort1.Write(byte);
+  ++run_.bytesSent;
   if (observer_) observer_->Sent(byte);
 }
 
@@ -31,6 +32,7 @@ std::uint8_t Downloader::Rx(std::uint16_t timeoutMs) {
     const int wait = static_cast<int>(std::clamp<long long>(left, 0, WaitSliceMs));
     if (const auto byte = ComPort1.Read(wait)) {
       RxError = RxResult::Received;
+      run_.reply = byte;
       if (observer_) observer_->Received(*byte);
       return *byte;
     }
@@ -39,8 +41,14 @@ std::uint8_t Downloader::Rx(std::uint16_t timeoutMs) {
     CheckInterrupt();
   }
   RxError = RxResult::TimeOut;
+  run_.reply.reset();
   if (observer_) observer_->TimedOut(timeoutMs);
   return 0;
+}
+
+void Downloader::EnterPhase(Phase phase, int steps) {
+  run_.phase = phase;
+  feedback_.PhaseStarted(phase, steps);
 }
 
 }  // namespace qvr

@@ -38,6 +38,19 @@ enum class ProgramResult {
   Interrupted,
 };
 
+// Where the last press of "Program" got to, for saying what went wrong and
+// what was sent.
+struct RunDetail {
+  Phase phase = Phase::Probe;  // the phase it ended in
+  // The device's last answer; nothing when the last wait for one ran out.
+  std::optional<std::uint8_t> reply;
+  std::size_t kernelBytesSent = 0;
+  int recordsSent = 0;
+  int recordsAcknowledged = 0;
+  std::size_t recordOffset = 0;  // where the last data record sent starts
+  std::size_t bytesSent = 0;
+};
+
 // Talks to one QVR device in bootstrap mode over ComPort1: the byte link,
 // the kernel and program transfers, and the whole programming sequence. It
 // reads the images and never changes them, so several downloads, one per
@@ -59,6 +72,8 @@ class Downloader {
   // The "Program" action, from the loaded-file check to the closing message.
   ProgramResult ProgramDevice();
 
+  const RunDetail& LastRun() const { return run_; }
+
   void SetWireObserver(WireObserver* observer) { observer_ = observer; }
   // When set, the action in progress ends at the next byte with ProgramResult::Interrupted.
   void SetInterruptFlag(const std::atomic<bool>* flag) { interrupt_ = flag; }
@@ -73,11 +88,13 @@ class Downloader {
   ProgramResult Report(ProgramResult result);
   void SendDataRecord(std::size_t offset);
   void CheckInterrupt() const;
+  void EnterPhase(Phase phase, int steps = 0);
 
   const Images& images_;
   Feedback& feedback_;
   WireObserver* observer_ = nullptr;
   const std::atomic<bool>* interrupt_ = nullptr;
+  RunDetail run_;
 };
 
 }  // namespace qvr

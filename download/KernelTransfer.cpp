@@ -5,6 +5,7 @@ namespace qvr {
 
 void Downloader::TransferKernel() {
   TransferStatus = TransferResult::Ok;
+  EnterPhase(Phase::Kernel, static_cast<int>(KernelSize));
   // The kernel length, 1024, high byte first.
   for (const std::uint8_t lengthByte : {std::uint8_t{KernelSize >> 8}, std::uint8_t{KernelSize & 0xFF}}) {
     Tx(lengthByte);
@@ -17,10 +18,13 @@ void Downloader::TransferKernel() {
   feedback_.SetProgressMax(static_cast<int>(KernelSize));
   for (std::size_t i = 0; i < KernelSize; ++i) {
     Tx((*images_.KernelImage)[i]);
+    run_.kernelBytesSent = i + 1;
     Rx(KernelByteReplyMs);
     feedback_.SetProgressPosition(static_cast<int>(i + 1));
+    feedback_.StepDone(static_cast<int>(i + 1));
     if (RxError != RxResult::Received) break;
   }
+  if (RxError == RxResult::Received) EnterPhase(Phase::Erase);
   if (RxError != RxResult::Received) {
     TransferStatus = TransferResult::NoResponse;
   } else if (const std::uint8_t reply = Rx(EraseReplyMs); RxError != RxResult::Received) {

@@ -38,6 +38,8 @@ class RecordWriter {
 }  // namespace
 
 void Downloader::SendDataRecord(std::size_t offset) {
+  ++run_.recordsSent;
+  run_.recordOffset = offset;
   // Only the answer to this record may count as its acknowledgement, not a
   // byte the device or a noisy line sent unasked before it.
   ComPort1.DiscardInput();
@@ -53,6 +55,7 @@ void Downloader::SendDataRecord(std::size_t offset) {
 
 void Downloader::TransferProgram() {
   feedback_.SetProgressMax(static_cast<int>(ImageSize));
+  EnterPhase(Phase::Records, static_cast<int>(CountDataRecords(*images_.ProgramImage)));
   bool failed = false;
   bool unanswered = false;
   for (std::size_t offset = 0; offset < ImageSize && !failed; offset += BlockSize) {
@@ -61,10 +64,12 @@ void Downloader::TransferProgram() {
       const std::uint8_t reply = Rx(RecordReplyMs);
       unanswered = RxError != RxResult::Received;
       failed = unanswered || reply != RecordAccepted;
+      if (!failed) feedback_.StepDone(++run_.recordsAcknowledged);
     }
     feedback_.SetProgressPosition(static_cast<int>(offset + BlockSize));
   }
   // The end record goes out in every case, so the device leaves its receive loop.
+  if (!failed) EnterPhase(Phase::EndRecord);
   for (std::size_t i = 0; i < EndRecordLength; ++i) Tx(static_cast<std::uint8_t>(EndRecord[i]));
   TransferStatus = !failed      ? TransferResult::Ok
                    : unanswered ? TransferResult::NoResponse

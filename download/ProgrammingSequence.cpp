@@ -11,6 +11,7 @@ ProgramResult Downloader::Report(ProgramResult result) {
 }
 
 ProgramResult Downloader::ProgramDevice() {
+  run_ = {};
   if (!images_.FileLoaded) return Report(ProgramResult::NoFileLoaded);
   feedback_.AskToProceed(ResetMessage());
   ComPort1.Open();
@@ -47,6 +48,7 @@ ProgramResult Downloader::RunOnOpenPort() {
 }
 
 std::optional<ProgramResult> Downloader::WakeBootstrap() {
+  EnterPhase(Phase::Probe);
   bool answered = false;
   for (int attempt = 0; attempt < ProbeAttempts && !answered; ++attempt) {
     Tx(Probe);
@@ -54,6 +56,7 @@ std::optional<ProgramResult> Downloader::WakeBootstrap() {
     answered = RxError == RxResult::Received;
   }
   if (!answered) return ProgramResult::NoResponse;
+  EnterPhase(Phase::Sync);
   Tx(Sync);
   const std::uint8_t reply = Rx(SyncReplyMs);
   if (RxError != RxResult::Received) return ProgramResult::NoResponse;

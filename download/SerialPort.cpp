@@ -214,4 +214,14 @@ std::vector<PortDescription> AvailablePorts() {
   return ports;
 }
 
+std::optional<PortDescription> DescribeSerialPort(const std::string& portName) {
+  std::error_code error;
+  const std::string device = std::filesystem::canonical(DeviceForPort(portName), error).string();
+  if (error) return std::nullopt;
+  for (PortDescription& port : AvailablePorts()) {
+    if (port.device == device) return std::move(port);
+  }
+  return std::nullopt;
+}
+
 }  // namespace qvr

@@ -32,4 +32,8 @@ struct PortDescription {
 // The serial ports this machine has.
 std::vector<PortDescription> AvailablePorts();
 
+// The system's description of the port `portName` ("COMn" or a device
+// path, links followed); nothing for a port the system does not list.
+std::optional<PortDescription> DescribeSerialPort(const std::string& portName);
+
 }  // namespace qvr

@@ -6,6 +6,9 @@ namespace qvr {
 
 enum class MessageIcon { Error, Information };
 
+// The steps of a download, in the order the device goes through them.
+enum class Phase { Probe, Sync, Kernel, Erase, Records, EndRecord };
+
 struct Message {
   std::string text;
   std::string caption;
@@ -32,6 +35,12 @@ class Feedback {
   // Called every few tens of milliseconds while the core waits for the
   // device, so that a window can repaint.
   virtual void Waiting() {}
+
+  // The download enters `phase`, which has `steps` steps (kernel bytes, data
+  // records) or none. A window follows the progress bar instead.
+  virtual void PhaseStarted([[maybe_unused]] Phase phase, [[maybe_unused]] int steps) {}
+  // `done` steps of the current phase are over.
+  virtual void StepDone([[maybe_unused]] int done) {}
 };
 
 }  // namespace qvr

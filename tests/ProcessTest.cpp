@@ -2,8 +2,6 @@
 // production script runs them: signals during a download, two tools reaching
 // for one port, a lock left behind, a user the port's group keeps out, and a
 // slow USB adapter.
-#include <gtest/gtest.h>
-
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
@@ -16,84 +14,57 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <system_error>
 #include <thread>
 
-#include "LoadHexFile.h"
-#include "Subprocess.h"
-#include "TempDir.h"
+#include "ProgramProcess.h"
 
 namespace qvr {
 namespace {
 
 using namespace std::chrono_literals;
+using test::ProgramProcess;
 using test::Subprocess;
 
-constexpr char ProgramFile[] = "demo-program.a20";
-
-class ProgramProcess : public testing::Test {
+class ProcessTest : public ProgramProcess {
  protected:
-  void SetUp() override {
-    const std::filesystem::path examples = QVR_EXAMPLES;
-    std::filesystem::copy_file(examples / KernelFileName, dir.Path() / KernelFileName);
-    std::filesystem::copy_file(examples / ProgramFile, dir.Path() / ProgramFile);
-  }
-
   // Every reply of the device waits 2 ms, so that a download lasts a few seconds.
-  Subprocess StartDevice(std::vector<std::string> options) const {
-    std::vector<std::string> argv{QVR_SIM, "--reply-delay", "2", "--image-out", ImageOut().string()};
-    argv.insert(argv.end(), options.begin(), options.end());
-    return Subprocess(argv, {.directory = dir.Path()});
-  }
-
-  static std::string PortOf(Subprocess& device) {
-    const std::string prefix = "device on ";
-    if (!device.WaitForOutput("\n", 10s)) return "";
-    const std::string& out = device.Out();
-    const auto at = out.find(prefix);
-    return at == std::string::npos ? "" : out.substr(at + prefix.size(), out.find('\n', at) - at - prefix.size());
+  Subprocess StartSlowDevice(std::vector<std::string> options) const {
+    options.insert(options.begin(), {"--reply-delay", "2"});
+    return StartDevice(options);
   }
 
   Subprocess StartProgram(const std::string& port, std::optional<test::Environment> environment = {}) const {
-    return Subprocess({QVR_PROGRAM, "--port", port, "--yes", ProgramFile},
-                      {.directory = dir.Path(), .environment = std::move(environment)});
+    return ProgramProcess::StartProgram({"--port", port, "--yes", test::DemoProgram}, std::move(environment));
   }
 
-  // The kernel goes first; its progress lines show that the download is under way.
+  // The kernel goes first; its phase line shows that the download is under way.
   static void AwaitTransfer(Subprocess& program) {
-    ASSERT_TRUE(program.WaitForOutput("% sent", 20s)) << program.Out() << program.Err();
+    ASSERT_TRUE(program.WaitForOutput("Kernel upload", 20s)) << program.Out() << program.Err();
   }
-
-  std::filesystem::path ImageOut() const { return dir.Path() / "received.bin"; }
-
-  std::vector<std::uint8_t> Received() const {
-    std::ifstream in(ImageOut(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
-  std::vector<std::uint8_t> Expected() const {
-    Image image;
-    EXPECT_EQ(LoadHexFile((dir.Path() / ProgramFile).string(), image, 0), LoadResult::Loaded);
-    return {image.begin(), image.end()};
-  }
-
-  test::TempDir dir;
 };
 
-class StopSignal : public ProgramProcess, public testing::WithParamInterface<int> {};
+struct StopCase {
+  int signal;
+  int status;
+};
 
-TEST_P(StopSignal, EndsTheRunWith130AndFreesThePort) {
-  Subprocess device = StartDevice({"--idle-reset", "300"});
+class StopSignal : public ProcessTest, public testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopSignal, EndsTheRunWithItsStatusAndFreesThePort) {
+  Subprocess device = StartSlowDevice({"--idle-reset", "300"});
   const std::string port = PortOf(device);
   ASSERT_FALSE(port.empty()) << device.Out() << device.Err();
 
   Subprocess stopped = StartProgram(port);
   AwaitTransfer(stopped);
-  stopped.Signal(GetParam());
-  EXPECT_EQ(stopped.Wait(10s), 130) << stopped.Err();
-  EXPECT_NE(stopped.Err().find("Interrupted; " + port + " closed"), std::string::npos) << stopped.Err();
+  stopped.Signal(GetParam().signal);
+  EXPECT_EQ(stopped.Wait(10s), GetParam().status) << stopped.Err();
+  EXPECT_NE(stopped.Err().find("Interrupted; " + port +
+                               " closed\nReset the device into bootstrap mode before the next run"),
+            std::string::npos)
+      << stopped.Err();
 
   // The device drops the half-received kernel once the line goes quiet, as a
   // reset would; the next run gets the port at once.
@@ -107,8 +78,12 @@ TEST_P(StopSignal, EndsTheRunWith130AndFreesThePort) {
   EXPECT_EQ(device.Wait(10s), 0) << device.Err();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, testing::Values(SIGINT, SIGTERM, SIGHUP),
-                         [](const auto& signal) { return std::string("SIG") + sigabbrev_np(signal.param); });
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignal,
+                         testing::Values(StopCase{SIGINT, 130}, StopCase{SIGTERM, 143},
+                                         StopCase{SIGHUP, 129}),
+                         [](const auto& stop) {
+                           return std::string("SIG") + sigabbrev_np(stop.param.signal);
+                         });
 
 // Which name each of two tools gives the one device: the pty's own path, or
 // a symlink to it (as /dev/serial/by-id/... is to /dev/ttyUSB0).
@@ -120,11 +95,11 @@ struct TwoNames {
 
 void PrintTo(const TwoNames& names, std::ostream* out) { *out << names.label; }
 
-class BusyPort : public ProgramProcess, public testing::WithParamInterface<TwoNames> {};
+class BusyPort : public ProcessTest, public testing::WithParamInterface<TwoNames> {};
 
 TEST_P(BusyPort, SecondToolCannotOpenItSaysWhoHasItAndTheFirstIsUndisturbed) {
   const std::string link = (dir.Path() / "ttyQVR").string();
-  Subprocess device = StartDevice({"--once", "--quiet", "--link", link});
+  Subprocess device = StartSlowDevice({"--once", "--quiet", "--link", link});
   const std::string pty = PortOf(device);
   ASSERT_FALSE(pty.empty()) << device.Out() << device.Err();
   const std::string firstPort = GetParam().firstByLink ? link : pty;
@@ -138,6 +113,8 @@ TEST_P(BusyPort, SecondToolCannotOpenItSaysWhoHasItAndTheFirstIsUndisturbed) {
   const std::string holder =
       secondPort + " is in use by process " + std::to_string(first.Pid()) + " (qvr-program)";
   EXPECT_NE(second.Err().find(holder), std::string::npos) << second.Err();
+  // The port is tried before the user is asked to reset the device.
+  EXPECT_EQ(second.Out().find("Reset QVR"), std::string::npos) << second.Out();
 
   EXPECT_EQ(first.Wait(60s), 0) << first.Err();
   EXPECT_NE(first.Out().find("Programming ok"), std::string::npos) << first.Out();
@@ -162,8 +139,8 @@ bool LockFileExists(const std::string& device) {
   return std::filesystem::exists(std::filesystem::temp_directory_path() / name);
 }
 
-TEST_F(ProgramProcess, ALockLeftByAKilledToolDoesNotKeepThePortClosed) {
-  Subprocess device = StartDevice({"--idle-reset", "300"});
+TEST_F(ProcessTest, ALockLeftByAKilledToolDoesNotKeepThePortClosed) {
+  Subprocess device = StartSlowDevice({"--idle-reset", "300"});
   const std::string port = PortOf(device);
   ASSERT_FALSE(port.empty()) << device.Out() << device.Err();
 
@@ -223,7 +200,7 @@ struct Outsider {
 
 void PrintTo(const Outsider& outsider, std::ostream* out) { *out << outsider.label; }
 
-class PortGroup : public ProgramProcess, public testing::WithParamInterface<Outsider> {};
+class PortGroup : public ProcessTest, public testing::WithParamInterface<Outsider> {};
 
 TEST_P(PortGroup, KeepsOutAUserWhoIsToldWhatToDo) {
   if (::geteuid() != 0) GTEST_SKIP() << "making a user for the test takes root";
@@ -254,7 +231,7 @@ TEST_P(PortGroup, KeepsOutAUserWhoIsToldWhatToDo) {
   // The user's own process, with no supplementary groups at all: a login
   // that began before any change to the group database.
   Subprocess program({"setpriv", "--reuid=" + uid, "--regid=" + gid, "--clear-groups", "--", QVR_PROGRAM,
-                      "--port", port, "--yes", ProgramFile},
+                      "--port", port, "--yes", test::DemoProgram},
                      {.directory = dir.Path()});
   EXPECT_EQ(program.Wait(20s), 6) << program.Err();
   const std::string advice = GetParam().advice(port, groupName, userName);
@@ -300,7 +277,7 @@ struct LatencyCase {
 
 void PrintTo(const LatencyCase& latency, std::ostream* out) { *out << latency.label; }
 
-class AdapterLatency : public ProgramProcess, public testing::WithParamInterface<LatencyCase> {};
+class AdapterLatency : public ProcessTest, public testing::WithParamInterface<LatencyCase> {};
 
 TEST_P(AdapterLatency, IsAdvisedOnceWhenItSlowsTheDownload) {
   Subprocess device = StartDevice({"--once", "--quiet"});

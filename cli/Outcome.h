@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QJsonObject>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Downloader.h"
+#include "Feedback.h"
+#include "SerialPort.h"
+
+namespace qvr::cli {
+
+// The files every port receives.
+struct FileFacts {
+  std::string name;
+  std::string sha256;               // hex; empty when the file cannot be read
+  std::vector<std::string> ranges;  // "0000-01FF", the addresses the file fills
+  std::string kernelName;
+  std::string kernelSha256;
+};
+
+// How the download into one device ended.
+struct Outcome {
+  std::string port;
+  int board = 0;  // its number at a station, from 1; 0 elsewhere
+  ProgramResult result = ProgramResult::Programmed;
+  int exitStatus = 0;
+  Message message;     // the message that ended it; empty text when none
+  std::string detail;  // what helps after a failure
+  RunDetail run;
+  double seconds = 0;
+};
+
+int ExitStatusFor(ProgramResult result);
+
+// The outcome of a download that ended with `result`, its message taken from
+// the feedback and its detail worked out from where the download stopped.
+Outcome MakeOutcome(const std::string& port, ProgramResult result, std::optional<Message> message,
+                    const RunDetail& run, double seconds);
+
+// "Sent 1234 bytes and 12 records (12 acknowledged) in 2.1 s; the line alone takes 1.3 s at 9600 baud".
+std::string SummaryLine(const Outcome& outcome);
+
+// The `result` object of --json.
+QJsonObject ResultObject(const Outcome& outcome, const FileFacts& file);
+
+// The receipt of one board for --log.
+QJsonObject ReceiptObject(const Outcome& outcome, const FileFacts& file,
+                          const std::optional<PortDescription>& adapter);
+
+// The `message` object of --json.
+QJsonObject MessageObject(const std::string& port, const Message& message);
+
+}  // namespace qvr::cli

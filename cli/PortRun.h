@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QThread>
+#include <atomic>
+#include <future>
+#include <latch>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+#include "Images.h"
+#include "Outcome.h"
+#include "PortFeedback.h"
+#include "ReceiptLog.h"
+#include "Screen.h"
+#include "SerialPort.h"
+
+namespace qvr::cli {
+
+// What the downloads of every port share; nothing in it is written while they run.
+struct RunSetup {
+  const Images& images;
+  const FileFacts& file;
+  Screen& screen;
+  const std::atomic<bool>& interrupted;
+  std::ostream* trace = nullptr;   // every byte on the wire, with --trace
+  bool station = false;            // --repeat: one board after another
+  std::optional<int> boards;       // --count: boards before the station ends
+  ReceiptLog* receipts = nullptr;  // --log
+};
+
+// A station pauses this long after a failed board, so that the same board
+// is not tried again unnoticed.
+inline constexpr int FailedBoardPauseSeconds = 5;
+
+// The downloads into the devices on one port, on a thread of their own: the
+// port is opened first, so a port that cannot be opened is known before the
+// user is asked to reset the device; the download waits for the go. At a
+// station the port then waits for each next board and programs it.
+class PortRun {
+ public:
+  PortRun(const RunSetup& setup, std::string port, int slot, std::string label, bool keepPhaseLines);
+  ~PortRun();
+  PortRun(const PortRun&) = delete;
+  PortRun& operator=(const PortRun&) = delete;
+
+  // Starts the thread: it opens the port, counts `opened` down, and programs
+  // once `go` says true.
+  void Start(std::latch& opened, std::shared_future<bool> go);
+  // Only after `opened` was reached.
+  bool PortOpen() const { return portOpen_; }
+  void Wait();
+  const std::string& Port() const { return port_; }
+  const std::string& Label() const { return feedback_.Label(); }
+  // Only after Wait().
+  const std::vector<Outcome>& Outcomes() const { return outcomes_; }
+
+ private:
+  void Run(std::latch& opened, const std::shared_future<bool>& go);
+  void Serve(Downloader& downloader);
+  Outcome ProgramDevice(Downloader& downloader);
+  bool PauseAfterFailure();
+  void Report(const Outcome& outcome);
+
+  const RunSetup& setup_;
+  const std::string port_;
+  const std::optional<PortDescription> adapter_;
+  PortFeedback feedback_;
+  bool portOpen_ = false;
+  std::vector<Outcome> outcomes_;
+  std::unique_ptr<QThread> thread_;
+};
+
+}  // namespace qvr::cli

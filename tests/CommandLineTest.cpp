@@ -1,0 +1,409 @@
+// qvr-program's command line as users and scripts meet it: every form of
+// the arguments with its exit status and first line, the lines of a run, and
+// --json parsed line by line for a good run and each fault the simulated
+// device can play.
+#include "ProgramProcess.h"
+
+namespace qvr {
+namespace {
+
+using namespace std::chrono_literals;
+using test::DemoProgram;
+using test::FirstLine;
+using test::JsonLines;
+using test::ProgramProcess;
+using test::Sha256Of;
+using test::Subprocess;
+using test::Text;
+
+enum class Stream { Out, Err };
+
+struct ArgumentCase {
+  std::string name;
+  std::vector<std::string> arguments;
+  int status;
+  Stream stream;
+  std::string firstLine;  // how the first line of that stream starts
+};
+
+void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.name; }
+
+class Arguments : public ProgramProcess, public testing::WithParamInterface<ArgumentCase> {};
+
+TEST_P(Arguments, ExitStatusAndFirstLine) {
+  const ArgumentCase& c = GetParam();
+  std::filesystem::copy_file(dir.Path() / DemoProgram, dir.Path() / "-dash.a20");
+  Subprocess program = StartProgram(c.arguments);
+  EXPECT_EQ(program.Wait(30s), c.status) << program.Out() << program.Err();
+  const std::string& shown = c.stream == Stream::Out ? program.Out() : program.Err();
+  EXPECT_EQ(FirstLine(shown).substr(0, c.firstLine.size()), c.firstLine) << shown;
+  if (c.status == 64) {
+    EXPECT_EQ(shown.find('\n'), shown.size() - 1) << "one line: " << shown;
+  }
+}
+
+const std::string TryHelp = ". Try 'qvr-program --help'.";
+constexpr char NoPort[] = "/nonexistent/tty";
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, Arguments,
+    testing::Values(
+        ArgumentCase{"Help", {"--help"}, 0, Stream::Out, "Usage: qvr-program [options] FILE"},
+        ArgumentCase{"HelpShort", {"-h"}, 0, Stream::Out, "Usage: qvr-program [options] FILE"},
+        ArgumentCase{"Version", {"--version"}, 0, Stream::Out, "qvr-program (QVR Download) 2.00"},
+        ArgumentCase{"VersionShort", {"-V"}, 0, Stream::Out, "qvr-program (QVR Download) 2.00"},
+        ArgumentCase{"Check", {"--check", DemoProgram}, 0, Stream::Out, "demo-program.a20: "},
+        ArgumentCase{"CheckDashFile", {"--check", "--", "-dash.a20"}, 0, Stream::Out, "-dash.a20: "},
+        ArgumentCase{"CheckMissingFile", {"--check", "none.a20"}, 2, Stream::Err, "File does not exist"},
+        ArgumentCase{"ListPorts", {"--list-ports"}, 0, Stream::Out, ""},
+        ArgumentCase{"MissingFile", {"--yes", "none.a20"}, 2, Stream::Err, "File does not exist"},
+        ArgumentCase{
+            "PortLong", {"--port", NoPort, "--yes", DemoProgram}, 6, Stream::Err, "Cannot open COM port"},
+        ArgumentCase{"PortEquals",
+                     {"--port=/nonexistent/tty", "-y", DemoProgram},
+                     6,
+                     Stream::Err,
+                     "Cannot open COM port"},
+        ArgumentCase{"PortShort", {"-p", NoPort, "-y", DemoProgram}, 6, Stream::Err, "Cannot open COM port"},
+        ArgumentCase{"QuietShowsTheFailure",
+                     {"-q", "-y", "-p", NoPort, DemoProgram},
+                     6,
+                     Stream::Err,
+                     "Cannot open COM port"},
+        ArgumentCase{"QuietSaysNothingElse", {"-q", "-y", "-p", NoPort, DemoProgram}, 6, Stream::Out, ""},
+        ArgumentCase{"UnknownOption",
+                     {"--frobnicate", DemoProgram},
+                     64,
+                     Stream::Err,
+                     "qvr-program: Unknown option 'frobnicate'" + TryHelp},
+        ArgumentCase{"UnknownShortOption",
+                     {"-z", DemoProgram},
+                     64,
+                     Stream::Err,
+                     "qvr-program: Unknown option 'z'" + TryHelp},
+        ArgumentCase{"EmptyPort",
+                     {"--port", "", DemoProgram},
+                     64,
+                     Stream::Err,
+                     "qvr-program: --port needs a port name, got ''" + TryHelp},
+        ArgumentCase{"EmptyPortEquals",
+                     {"--port=", DemoProgram},
+                     64,
+                     Stream::Err,
+                     "qvr-program: --port needs a port name, got ''" + TryHelp},
+        ArgumentCase{"MissingValue",
+                     {DemoProgram, "--port"},
+                     64,
+                     Stream::Err,
+                     "qvr-program: Missing value after '--port'" + TryHelp},
+        ArgumentCase{"NoFile", {"--yes"}, 64, Stream::Err, "qvr-program: no FILE given" + TryHelp},
+        ArgumentCase{"ExtraFile",
+                     {DemoProgram, "b.a20"},
+                     64,
+                     Stream::Err,
+                     "qvr-program: one FILE only, got also 'b.a20'" + TryHelp},
+        ArgumentCase{"ValueForAFlag",
+                     {"--yes=1", DemoProgram},
+                     64,
+                     Stream::Err,
+                     "qvr-program: Unexpected value after '--yes'" + TryHelp},
+        ArgumentCase{"CheckAndListPorts",
+                     {"--check", "--list-ports", DemoProgram},
+                     64,
+                     Stream::Err,
+                     "qvr-program: --check and --list-ports cannot go together" + TryHelp},
+        ArgumentCase{"CheckAndPort",
+                     {"--check", "--port", "COM2", DemoProgram},
+                     64,
+                     Stream::Err,
+                     "qvr-program: --port cannot go with --check" + TryHelp},
+        ArgumentCase{"ListPortsAndFile",
+                     {"--list-ports", DemoProgram},
+                     64,
+                     Stream::Err,
+                     "qvr-program: --list-ports takes no file, got 'demo-program.a20'" + TryHelp},
+        ArgumentCase{"JsonAndQuiet",
+                     {"--json", "--quiet", DemoProgram},
+                     64,
+                     Stream::Err,
+                     "qvr-program: --json and --quiet cannot go together" + TryHelp},
+        ArgumentCase{"SamePortTwice",
+                     {"--port", "com1", "--port", "COM1", DemoProgram},
+                     64,
+                     Stream::Err,
+                     "qvr-program: --port COM1 is given twice" + TryHelp},
+        ArgumentCase{"TraceWithSeveralPorts",
+                     {"--trace", "-p", "COM1", "-p", "COM2", DemoProgram},
+                     64,
+                     Stream::Err,
+                     "qvr-program: --trace works with one --port only" + TryHelp},
+        ArgumentCase{"CountWithoutRepeat",
+                     {"--count", "2", DemoProgram},
+                     64,
+                     Stream::Err,
+                     "qvr-program: --count works only with --repeat" + TryHelp},
+        ArgumentCase{"CountZero",
+                     {"--repeat", "--count", "0", DemoProgram},
+                     64,
+                     Stream::Err,
+                     "qvr-program: --count needs a number of boards from 1, got '0'" + TryHelp},
+        ArgumentCase{"CountNotANumber",
+                     {"--repeat", "--count=many", DemoProgram},
+                     64,
+                     Stream::Err,
+                     "qvr-program: --count needs a number of boards from 1, got 'many'" + TryHelp},
+        ArgumentCase{"EmptyLog",
+                     {"--log", "", DemoProgram},
+                     64,
+                     Stream::Err,
+                     "qvr-program: --log needs a file name, got ''" + TryHelp},
+        ArgumentCase{"CheckAndRepeat",
+                     {"--check", "--repeat", DemoProgram},
+                     64,
+                     Stream::Err,
+                     "qvr-program: --repeat cannot go with --check" + TryHelp},
+        ArgumentCase{"LogCannotBeOpened",
+                     {"--log", "/nonexistent/r.jsonl", "-y", DemoProgram},
+                     2,
+                     Stream::Err,
+                     "Cannot open the log /nonexistent/r.jsonl: No such file or directory"},
+        ArgumentCase{"TraceAndQuiet",
+                     {"--trace", "-q", DemoProgram},
+                     64,
+                     Stream::Err,
+                     "qvr-program: --trace and --quiet cannot go together" + TryHelp}),
+    [](const auto& c) { return c.param.name; });
+
+TEST_F(ProgramProcess, LowerCaseComNameIsTheComPort) {
+  Subprocess device = StartDevice({"--once", "--quiet"});
+  const std::string port = PortOf(device);
+  ASSERT_FALSE(port.empty()) << device.Err();
+  test::Environment environment = test::OwnEnvironment();
+  environment["QVR_COM9"] = port;
+  Subprocess program = StartProgram({"--port", "com9", "--yes", DemoProgram}, environment);
+  EXPECT_EQ(program.Wait(60s), 0) << program.Err();
+  EXPECT_EQ(device.Wait(10s), 0) << device.Err();
+  EXPECT_EQ(Received(), Expected());
+}
+
+TEST_F(ProgramProcess, PipedOutputIsAFewPlainLinesAndASummary) {
+  Subprocess device = StartDevice({"--once", "--quiet"});
+  const std::string port = PortOf(device);
+  ASSERT_FALSE(port.empty()) << device.Err();
+  Subprocess program = StartProgram({"--port", port, "--yes", DemoProgram});
+  ASSERT_EQ(program.Wait(60s), 0) << program.Err();
+  EXPECT_EQ(program.Err(),
+            "Waking the device (probe)\nSync\nKernel upload (1024)\nWaiting for the erase (up to 10 s)\n"
+            "Program records (6)\nEnd record\n");
+  std::istringstream out(program.Out());
+  std::string line;
+  ASSERT_TRUE(std::getline(out, line));
+  EXPECT_EQ(line, "Reset QVR before proceding");
+  ASSERT_TRUE(std::getline(out, line));
+  EXPECT_EQ(line, "Programming ok");
+  ASSERT_TRUE(std::getline(out, line));
+  EXPECT_TRUE(line.starts_with("Sent ") &&
+              line.find(" bytes and 6 records (6 acknowledged) in ") != line.npos &&
+              line.ends_with(" s at 9600 baud"))
+      << line;
+  EXPECT_FALSE(std::getline(out, line)) << line;
+}
+
+TEST_F(ProgramProcess, QuietGoodRunPrintsNothing) {
+  Subprocess device = StartDevice({"--once", "--quiet"});
+  const std::string port = PortOf(device);
+  ASSERT_FALSE(port.empty()) << device.Err();
+  Subprocess program = StartProgram({"--quiet", "--port", port, "--yes", DemoProgram});
+  EXPECT_EQ(program.Wait(60s), 0) << program.Err();
+  EXPECT_EQ(program.Out(), "");
+  EXPECT_EQ(program.Err(), "");
+}
+
+// Each line an object with an event this tool sends and that event's fields;
+// the last one the result, whose exit is the process's.
+void ExpectJsonRun(const std::vector<QJsonObject>& lines, int status) {
+  ASSERT_FALSE(lines.empty());
+  for (const QJsonObject& line : lines) {
+    const std::string event = Text(line, "event");
+    if (event == "progress") {
+      EXPECT_TRUE(line.value("phase").isString() && line.value("done").isDouble() &&
+                  line.value("total").isDouble())
+          << QJsonDocument(line).toJson().toStdString();
+    } else if (event == "message") {
+      EXPECT_TRUE(line.value("text").isString() && line.value("caption").isString() &&
+                  line.value("icon").isString())
+          << QJsonDocument(line).toJson().toStdString();
+    } else {
+      EXPECT_TRUE(event == "phase" || event == "result") << event;
+    }
+  }
+  EXPECT_EQ(Text(lines.back(), "event"), "result");
+  EXPECT_EQ(lines.back().value("exit").toInt(-1), status);
+}
+
+struct JsonCase {
+  std::string name;
+  std::vector<std::string> device;
+  int status;
+  std::string message;
+  std::string phase;  // where the download ended
+  int recordsSent;
+  int recordsAcknowledged;
+  std::string detail;  // a part of the line that helps
+};
+
+void PrintTo(const JsonCase& c, std::ostream* os) { *os << c.name; }
+
+// "{port}" in an expected text stands for the device's port.
+std::string WithPort(std::string text, const std::string& port) {
+  if (const auto at = text.find("{port}"); at != std::string::npos) text.replace(at, 6, port);
+  return text;
+}
+
+class JsonRun : public ProgramProcess, public testing::WithParamInterface<JsonCase> {};
+
+TEST_P(JsonRun, EveryLineIsAnObjectAndTheLastTellsTheOutcome) {
+  const JsonCase& c = GetParam();
+  std::vector<std::string> options{"--once", "--quiet"};
+  options.insert(options.end(), c.device.begin(), c.device.end());
+  Subprocess device = StartDevice(options);
+  const std::string port = PortOf(device);
+  ASSERT_FALSE(port.empty()) << device.Err();
+
+  Subprocess program = StartProgram({"--json", "--yes", "--port", port, DemoProgram});
+  const auto status = program.Wait(60s);
+  ASSERT_EQ(status, c.status) << program.Out() << program.Err();
+  EXPECT_EQ(program.Err(), "");
+  const std::vector<QJsonObject> lines = JsonLines(program.Out());
+  ExpectJsonRun(lines, c.status);
+  const QJsonObject& result = lines.back();
+  EXPECT_EQ(Text(result, "message"), WithPort(c.message, port));
+  EXPECT_EQ(Text(result, "phase"), c.phase);
+  EXPECT_EQ(Text(result, "port"), port);
+  EXPECT_EQ(Text(result, "file"), DemoProgram);
+  EXPECT_EQ(Text(result, "sha256"), Sha256Of(dir.Path() / DemoProgram));
+  EXPECT_EQ(result.value("records_sent").toInt(-1), c.recordsSent);
+  EXPECT_EQ(result.value("records_acknowledged").toInt(-1), c.recordsAcknowledged);
+  EXPECT_TRUE(result.value("seconds").isDouble());
+  EXPECT_NE(Text(result, "detail").find(c.detail), std::string::npos) << Text(result, "detail");
+  // The message that ended the run comes just before the result, as the window shows it.
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(Text(lines[lines.size() - 2], "text"), WithPort(c.message, port));
+  if (c.status == 0) {
+    EXPECT_EQ(Received(), Expected());
+  }
+  device.Signal(SIGTERM);
+  device.Wait(10s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DeviceFaults, JsonRun,
+    testing::Values(
+        JsonCase{"Good", {}, 0, "Programming ok", "end-record", 6, 6, ""},
+        JsonCase{"LateProbeReply", {"--answer-probe", "3"}, 0, "Programming ok", "end-record", 6, 6, ""},
+        JsonCase{"StrayAcknowledgeAfterTheErase",
+                 {"--stray-byte", "06"},
+                 0,
+                 "Programming ok",
+                 "end-record",
+                 6,
+                 6,
+                 ""},
+        JsonCase{"Silent",
+                 {"--answer-probe", "0"},
+                 7,
+                 "No response from QVR",
+                 "probe",
+                 0,
+                 0,
+                 "No answer to 5 probes (00), 1 s each: reset the device into bootstrap mode"},
+        JsonCase{"WrongSyncReply",
+                 {"--sync-reply", "3C"},
+                 8,
+                 "Illegal response from QVR",
+                 "sync",
+                 0,
+                 0,
+                 "The sync (55) was answered with 3C, expected AA"},
+        JsonCase{"NoSyncReply",
+                 {"--sync-reply", "none"},
+                 7,
+                 "No response from QVR",
+                 "sync",
+                 0,
+                 0,
+                 "answered the probe but not the sync"},
+        JsonCase{"KernelStall",
+                 {"--kernel-stall", "512"},
+                 7,
+                 "No response from QVR",
+                 "kernel",
+                 0,
+                 0,
+                 "stopped answering at kernel byte 513 of 1024"},
+        JsonCase{"EraseFailed",
+                 {"--erase-reply", "55"},
+                 9,
+                 "Erase error",
+                 "erase",
+                 0,
+                 0,
+                 "The erase result was 55, expected AA"},
+        // A device that keeps the host waiting 10 s must not give up on the host first.
+        JsonCase{"NoEraseResult",
+                 {"--erase-reply", "none", "--idle-reset", "20000"},
+                 7,
+                 "No response from QVR",
+                 "erase",
+                 0,
+                 0,
+                 "No erase result within 10 s after the kernel"},
+        JsonCase{"RecordRefused",
+                 {"--record-reply", "3=15"},
+                 10,
+                 "Programming error",
+                 "records",
+                 3,
+                 2,
+                 "Record 3 (0100-017F) was refused with 15, expected 06"},
+        JsonCase{"RecordUnanswered",
+                 {"--record-reply", "2=none", "--idle-reset", "20000"},
+                 12,
+                 "No response from target",
+                 "records",
+                 2,
+                 1,
+                 "Record 2 (0080-00FF) got no answer within 10 s"},
+        JsonCase{"HangUp",
+                 {"--hangup-after-record", "2"},
+                 11,
+                 "{port}: cannot read: the line was hung up",
+                 "records",
+                 2,
+                 1,
+                 "The line failed during \"Program records\""}),
+    [](const auto& c) { return c.param.name; });
+
+TEST_F(ProgramProcess, JsonForAPortThatCannotBeOpened) {
+  Subprocess program = StartProgram({"--json", "--yes", "--port", "/nonexistent/tty", DemoProgram});
+  ASSERT_EQ(program.Wait(30s), 6) << program.Err();
+  const std::vector<QJsonObject> lines = JsonLines(program.Out());
+  ExpectJsonRun(lines, 6);
+  EXPECT_EQ(Text(lines.back(), "message"), "Cannot open COM port");
+  EXPECT_NE(Text(lines.back(), "detail").find("/nonexistent/tty: "), std::string::npos);
+}
+
+TEST_F(ProgramProcess, JsonForAFileThatDoesNotLoad) {
+  dir.Write("bad.a20", "S1050300ABCD00\r\n");
+  Subprocess program = StartProgram({"--json", "--yes", "bad.a20"});
+  ASSERT_EQ(program.Wait(30s), 4) << program.Err();
+  const std::vector<QJsonObject> lines = JsonLines(program.Out());
+  ExpectJsonRun(lines, 4);
+  EXPECT_EQ(Text(lines.back(), "message"), "Checksum error");
+  EXPECT_EQ(Text(lines.back(), "detail"),
+            "bad.a20:1: record 1 (address 0300): checksum is 00, the record needs 7F");
+  EXPECT_EQ(Text(lines.back(), "sha256"), Sha256Of(dir.Path() / "bad.a20"));
+}
+
+}  // namespace
+}  // namespace qvr
