@@ -112,7 +112,10 @@ std::optional<std::uint8_t> Rfc2217Port::NextDataByte(int timeoutMs) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     std::optional<std::uint8_t> data;
     if (!TakeByte(static_cast<int>(std::max<std::int64_t>(left.count(), 0)), data)) return std::nullopt;
-    if (data) return data;
+    if (data) {
+      connection_.NoteAnswer();
+      return data;
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace qvr {
 
@@ -24,6 +25,12 @@ constexpr int ConnectTimeoutMs = 5000;
 // stopped reading.
 constexpr int SendTimeoutMs = 2000;
 constexpr std::size_t ReceiveChunk = 256;
+// How long closing waits for the server to let go of the line.
+constexpr int CloseTimeoutMs = 2000;
+// A byte takes ten bit times at 9600 baud on the server's line; the margin
+// covers the server's own handling.
+constexpr std::size_t LineMicrosecondsPerByte = 1042;
+constexpr int LingerMarginMs = 100;
 
 struct AddressListDeleter {
   void operator()(addrinfo* list) const { ::freeaddrinfo(list); }
@@ -93,10 +100,34 @@ TcpConnection::TcpConnection(const NetworkAddress& address) : peer_(HostAndPort(
   ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
-TcpConnection::~TcpConnection() { ::close(fd_); }
+TcpConnection::~TcpConnection() {
+  // A server drops what it has not yet put on the line when the client goes
+  // (ser2net even flushes the line), and nothing tells a client when bytes
+  // have left the server's port. So the bytes the device has not answered
+  // (the end record) are given their time on the line before closing, and
+  // the server is then left to close first.
+  if (!broken_) {
+    const auto lineTime =
+        std::chrono::microseconds(LineMicrosecondsPerByte * std::min<std::size_t>(unanswered_, 2000));
+    std::this_thread::sleep_for(lineTime + std::chrono::milliseconds(LingerMarginMs));
+  }
+  if (!broken_ && ::shutdown(fd_, SHUT_WR) == 0) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(CloseTimeoutMs);
+    std::uint8_t drained[ReceiveChunk];
+    while (Clock::now() < deadline) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      if (!WaitFor(fd_, POLLIN, static_cast<int>(left.count()))) break;
+      const ssize_t n = ::recv(fd_, drained, sizeof drained, 0);
+      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) break;
+    }
+  }
+  ::close(fd_);
+}
 
 void TcpConnection::Send(const std::vector<std::uint8_t>& bytes) {
   FailIfClosed();
+  unanswered_ += bytes.size();
   std::size_t sent = 0;
   while (sent < bytes.size()) {
     const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -145,7 +176,7 @@ bool TcpConnection::Fill(int timeoutMs) {
   return !buffer_.empty();
 }
 
-void TcpConnection::FailIfClosed() const {
+void TcpConnection::FailIfClosed() {
   pollfd entry{fd_, POLLRDHUP, 0};
   if (::poll(&entry, 1, 0) != 1) return;
   if (entry.revents & POLLERR) {
@@ -157,9 +188,13 @@ void TcpConnection::FailIfClosed() const {
   if (entry.revents & (POLLRDHUP | POLLHUP)) Closed();
 }
 
-void TcpConnection::Closed() const { throw ConnectionError("the connection was closed by " + peer_); }
+void TcpConnection::Closed() {
+  broken_ = true;
+  throw ConnectionError("the connection was closed by " + peer_);
+}
 
-void TcpConnection::Fail(const std::string& what, int error) const {
+void TcpConnection::Fail(const std::string& what, int error) {
+  broken_ = true;
   if (error == ECONNRESET || error == EPIPE) throw ConnectionError("the connection was reset by " + peer_);
   throw ConnectionError(what + ": " + std::strerror(error));
 }

@@ -34,6 +34,8 @@ class TcpConnection {
   std::optional<std::uint8_t> Receive(int timeoutMs);
   // Drops every byte received so far, without waiting for more.
   void DiscardReceived();
+  // The device answered: what was sent before has reached it.
+  void NoteAnswer() { unanswered_ = 0; }
 
  private:
   // Reads what the socket holds into the buffer, waiting up to `timeoutMs`
@@ -41,14 +43,16 @@ class TcpConnection {
   bool Fill(int timeoutMs);
   // A server that closed its side has let go of the line: bytes sent now
   // would be accepted here and never reach the device.
-  void FailIfClosed() const;
-  [[noreturn]] void Closed() const;
-  [[noreturn]] void Fail(const std::string& what, int error) const;
+  void FailIfClosed();
+  [[noreturn]] void Closed();
+  [[noreturn]] void Fail(const std::string& what, int error);
 
   std::string peer_;  // HOST:PORT, for messages
   int fd_ = -1;
   std::vector<std::uint8_t> buffer_;
-  std::size_t next_ = 0;  // first unread byte of buffer_
+  std::size_t next_ = 0;        // first unread byte of buffer_
+  std::size_t unanswered_ = 0;  // bytes sent since the device last answered
+  bool broken_ = false;
 };
 
 }  // namespace qvr

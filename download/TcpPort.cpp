@@ -20,7 +20,11 @@ class TcpPort : public PortBackend {
     ReportAsPortError(name_, "cannot write", [&] { connection_.Send({byte}); });
   }
   std::optional<std::uint8_t> Read(int timeoutMs) override {
-    return ReportAsPortError(name_, "cannot read", [&] { return connection_.Receive(timeoutMs); });
+    return ReportAsPortError(name_, "cannot read", [&] {
+      const std::optional<std::uint8_t> byte = connection_.Receive(timeoutMs);
+      if (byte) connection_.NoteAnswer();
+      return byte;
+    });
   }
 
  private:

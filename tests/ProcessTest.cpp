@@ -2,7 +2,6 @@
 // production script runs them: signals during a download, and two tools
 // reaching for one port.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <string.h>
 
@@ -11,6 +10,7 @@
 #include <iterator>
 
 #include "LoadHexFile.h"
+#include "Ser2net.h"
 #include "Subprocess.h"
 #include "TempDir.h"
 
@@ -42,7 +42,8 @@ class ProgramProcess : public testing::Test {
     if (!device.WaitForOutput("\n", 10s)) return "";
     const std::string& out = device.Out();
     const auto at = out.find(prefix);
-    return at == std::string::npos ? "" : out.substr(at + prefix.size(), out.find('\n', at) - at - prefix.size());
+    return at == std::string::npos ? ""
+                                   : out.substr(at + prefix.size(), out.find('\n', at) - at - prefix.size());
   }
 
   Subprocess StartProgram(const std::string& port) const {
@@ -114,6 +115,36 @@ TEST_F(ProgramProcess, SecondToolOnABusyPortCannotOpenItAndTheFirstIsUndisturbed
   EXPECT_EQ(device.Wait(10s), 0) << device.Err();
   EXPECT_EQ(Received(), Expected());
 }
+
+class NetworkPortProcess : public ProgramProcess, public testing::WithParamInterface<test::NetworkMode> {};
+
+TEST_P(NetworkPortProcess, ProgramsTheDeviceBehindSer2net) {
+  Subprocess device = StartDevice({"--once", "--quiet"});
+  const std::string port = PortOf(device);
+  ASSERT_FALSE(port.empty()) << device.Out() << device.Err();
+  test::Ser2net server(port, GetParam());
+
+  Subprocess program = StartProgram(server.Url());
+  EXPECT_EQ(program.Wait(60s), 0) << program.Err();
+  EXPECT_NE(program.Out().find("Programming ok"), std::string::npos) << program.Out();
+  EXPECT_EQ(device.Wait(10s), 0) << device.Err();
+  EXPECT_EQ(Received(), Expected());
+}
+
+TEST_P(NetworkPortProcess, ServerThatIsNotThereIsExitStatus6WithTheSystemsReason) {
+  const std::string url = test::LoopbackUrl(GetParam(), test::FreeLoopbackPort());
+  Subprocess program = StartProgram(url);
+  EXPECT_EQ(program.Wait(20s), 6) << program.Err();
+  EXPECT_NE(program.Err().find("Cannot open COM port"), std::string::npos) << program.Err();
+  EXPECT_NE(program.Err().find(url + ": cannot connect to 127.0.0.1:"), std::string::npos) << program.Err();
+  EXPECT_NE(program.Err().find("Connection refused"), std::string::npos) << program.Err();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, NetworkPortProcess,
+                         testing::Values(test::NetworkMode::Raw, test::NetworkMode::Rfc2217),
+                         [](const auto& mode) {
+                           return mode.param == test::NetworkMode::Raw ? "Raw" : "Rfc2217";
+                         });
 
 }  // namespace
 }  // namespace qvr
