@@ -12,6 +12,7 @@
 #include "DeviceSimulator.h"
 #include "Downloader.h"
 #include "LineTiming.h"
+#include "NetworkBench.h"
 #include "ProgramRecords.h"
 #include "Pty.h"
 
@@ -109,5 +110,7 @@ int main(int argc, char** argv) {
   std::printf("Rx(100 ms) on a silent line, median of %d:         %.1f ms (min %.1f, max %.1f; target 100-105)\n",
               WaitRuns, Median(waits), *std::min_element(waits.begin(), waits.end()),
               *std::max_element(waits.begin(), waits.end()));
+
+  qvr::bench::RunNetworkBench(images);
   return 0;
 }

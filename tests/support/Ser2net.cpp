@@ -17,14 +17,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string Config(const std::string& devicePath, NetworkMode mode, int port) {
+std::string Config(const std::string& devicePath, NetworkMode mode, int port, Ser2netDelays delays) {
   const std::string telnet = mode == NetworkMode::Rfc2217 ? "telnet(rfc2217)," : "";
   std::ostringstream config;
   config << "connection: &device\n"
-         << "  accepter: " << telnet << "tcp,127.0.0.1," << port << "\n"
+         << "  accepter: " << telnet << (delays.nagle ? "tcp" : "tcp(nodelay)") << ",127.0.0.1," << port
+         << "\n"
          << "  connector: serialdev," << devicePath << ",9600n81,local\n"
          << "  options:\n"
-         << "    chardelay: false\n";
+         << "    chardelay: " << (delays.charDelay ? "true" : "false") << "\n";
   return config.str();
 }
 
@@ -65,9 +66,9 @@ std::string LoopbackUrl(NetworkMode mode, int port) {
   return (mode == NetworkMode::Rfc2217 ? "rfc2217://127.0.0.1:" : "tcp://127.0.0.1:") + std::to_string(port);
 }
 
-Ser2net::Ser2net(const std::string& devicePath, NetworkMode mode)
+Ser2net::Ser2net(const std::string& devicePath, NetworkMode mode, Ser2netDelays delays)
     : mode_(mode), tcpPort_(FreeLoopbackPort()) {
-  const auto config = dir_.Write("ser2net.yaml", Config(devicePath, mode, tcpPort_));
+  const auto config = dir_.Write("ser2net.yaml", Config(devicePath, mode, tcpPort_, delays));
   process_ =
       std::make_unique<Subprocess>(std::vector<std::string>{"ser2net", "-n", "-u", "-c", config.string(),
                                                             "-P", (dir_.Path() / "pid").string()},

@@ -11,12 +11,18 @@ namespace qvr::test {
 // How ser2net offers the line on its TCP port.
 enum class NetworkMode { Raw, Rfc2217 };
 
+// The server settings that delay each answer of the device; a download wants
+// both off, which is not ser2net's default.
+struct Ser2netDelays {
+  bool charDelay = false;  // gather the device's bytes for two character times
+  bool nagle = false;      // Nagle's algorithm on the server's socket (no "nodelay")
+};
+
 // Debian's ser2net, run as a child process, bridging the serial device at
-// `devicePath` to a free TCP port on 127.0.0.1 at 9600 8N1. It forwards every
-// byte at once (no character delay), as a download needs.
+// `devicePath` to a free TCP port on 127.0.0.1 at 9600 8N1.
 class Ser2net {
  public:
-  Ser2net(const std::string& devicePath, NetworkMode mode);
+  Ser2net(const std::string& devicePath, NetworkMode mode, Ser2netDelays delays = {});
 
   // The port name that reaches the device through the server.
   std::string Url() const;
