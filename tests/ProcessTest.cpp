@@ -2,6 +2,7 @@
 // production script runs them: signals during a download, and two tools
 // reaching for one port.
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <string.h>
 
@@ -42,8 +43,7 @@ class ProgramProcess : public testing::Test {
     if (!device.WaitForOutput("\n", 10s)) return "";
     const std::string& out = device.Out();
     const auto at = out.find(prefix);
-    return at == std::string::npos ? ""
-                                   : out.substr(at + prefix.size(), out.find('\n', at) - at - prefix.size());
+    return at == std::string::npos ? "" : out.substr(at + prefix.size(), out.find('\n', at) - at - prefix.size());
   }
 
   Subprocess StartProgram(const std::string& port) const {
