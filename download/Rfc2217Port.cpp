@@ -60,7 +60,7 @@ class Rfc2217Port : public PortBackend {
   void Purge() override { Discard(PurgeBoth); }
   void DiscardInput() override { Discard(PurgeReceived); }
   void Write(std::uint8_t byte) override {
-    ReportAsPortError(name_, "cannot write", [&] { connection_.Send(Escape(byte)); });
+    ReportAsPortError(name_, "cannot write", [&] { connection_.SendToDevice(Escape(byte)); });
   }
   std::optional<std::uint8_t> Read(int timeoutMs) override {
     if (!early_.empty()) {

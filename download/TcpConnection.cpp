@@ -106,7 +106,7 @@ TcpConnection::~TcpConnection() {
   // have left the server's port. So the bytes the device has not answered
   // (the end record) are given their time on the line before closing, and
   // the server is then left to close first.
-  if (!broken_) {
+  if (!broken_ && unanswered_ > 0) {
     const auto lineTime =
         std::chrono::microseconds(LineMicrosecondsPerByte * std::min<std::size_t>(unanswered_, 2000));
     std::this_thread::sleep_for(lineTime + std::chrono::milliseconds(LingerMarginMs));
@@ -125,9 +125,13 @@ TcpConnection::~TcpConnection() {
   ::close(fd_);
 }
 
+void TcpConnection::SendToDevice(const std::vector<std::uint8_t>& bytes) {
+  Send(bytes);
+  unanswered_ += bytes.size();
+}
+
 void TcpConnection::Send(const std::vector<std::uint8_t>& bytes) {
   FailIfClosed();
-  unanswered_ += bytes.size();
   std::size_t sent = 0;
   while (sent < bytes.size()) {
     const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);

@@ -29,6 +29,8 @@ class TcpConnection {
 
   // Sends all of `bytes` in one request; throws ConnectionError.
   void Send(const std::vector<std::uint8_t>& bytes);
+  // The same for bytes meant for the device, which the device has then to answer.
+  void SendToDevice(const std::vector<std::uint8_t>& bytes);
   // The next byte received, or nothing when none arrives within `timeoutMs`;
   // throws ConnectionError when the server closed the connection.
   std::optional<std::uint8_t> Receive(int timeoutMs);
@@ -51,7 +53,7 @@ class TcpConnection {
   int fd_ = -1;
   std::vector<std::uint8_t> buffer_;
   std::size_t next_ = 0;        // first unread byte of buffer_
-  std::size_t unanswered_ = 0;  // bytes sent since the device last answered
+  std::size_t unanswered_ = 0;  // bytes sent to the device since it last answered
   bool broken_ = false;
 };
 

@@ -17,7 +17,7 @@ class TcpPort : public PortBackend {
     ReportAsPortError(name_, "cannot purge", [&] { connection_.DiscardReceived(); });
   }
   void Write(std::uint8_t byte) override {
-    ReportAsPortError(name_, "cannot write", [&] { connection_.Send({byte}); });
+    ReportAsPortError(name_, "cannot write", [&] { connection_.SendToDevice({byte}); });
   }
   std::optional<std::uint8_t> Read(int timeoutMs) override {
     return ReportAsPortError(name_, "cannot read", [&] {

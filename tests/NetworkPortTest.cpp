@@ -208,7 +208,8 @@ TEST_P(NetworkRun, ServerGoingAwayMidTransferIsOnePortErrorMessage) {
 }
 
 TEST_P(NetworkRun, ServerWithNoListenerCannotBeOpened) {
-  const std::string url = test::LoopbackUrl(GetParam(), test::FreeLoopbackPort());
+  const test::RefusingLoopbackPort refusing;
+  const std::string url = test::LoopbackUrl(GetParam(), refusing.Port());
   downloader.ComPort1.SetPort(url);
   EXPECT_EQ(downloader.ProgramDevice(), ProgramResult::CannotOpenPort);
   EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"Reset QVR before proceding", "Cannot open COM port"}));
@@ -375,6 +376,15 @@ TEST(NetworkPort, ServerThatRefusesLineControlIsAnOpenError) {
   port.Open();
   EXPECT_FALSE(port.Connected());
   EXPECT_NE(port.OpenError().find("refuses serial port control"), std::string::npos) << port.OpenError();
+}
+
+TEST(NetworkPort, TelnetServerThatNeverAnswersIsAnOpenErrorNotAHang) {
+  ScriptedServer server({});
+  ComPort port;
+  port.SetPort(test::LoopbackUrl(NetworkMode::Rfc2217, server.Port()));
+  port.Open();
+  EXPECT_FALSE(port.Connected());
+  EXPECT_NE(port.OpenError().find("did not answer"), std::string::npos) << port.OpenError();
 }
 
 }  // namespace

@@ -132,7 +132,8 @@ TEST_P(NetworkPortProcess, ProgramsTheDeviceBehindSer2net) {
 }
 
 TEST_P(NetworkPortProcess, ServerThatIsNotThereIsExitStatus6WithTheSystemsReason) {
-  const std::string url = test::LoopbackUrl(GetParam(), test::FreeLoopbackPort());
+  const test::RefusingLoopbackPort refusing;
+  const std::string url = test::LoopbackUrl(GetParam(), refusing.Port());
   Subprocess program = StartProgram(url);
   EXPECT_EQ(program.Wait(20s), 6) << program.Err();
   EXPECT_NE(program.Err().find("Cannot open COM port"), std::string::npos) << program.Err();

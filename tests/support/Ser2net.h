@@ -26,19 +26,31 @@ class Ser2net {
 
   // The port name that reaches the device through the server.
   std::string Url() const;
-  int TcpPort() const { return tcpPort_; }
   // Kills the server at once, as a crash or a pulled cable would.
   void Kill();
 
  private:
   NetworkMode mode_;
-  int tcpPort_;
   TempDir dir_;
   std::unique_ptr<Subprocess> process_;
+  int tcpPort_ = 0;
 };
 
-// A TCP port on 127.0.0.1 that nothing listens on right now.
-int FreeLoopbackPort();
+// A TCP port on 127.0.0.1 held, while the object lives, by a socket that
+// does not listen: a connection to it is refused, and no one else gets it.
+class RefusingLoopbackPort {
+ public:
+  RefusingLoopbackPort();
+  ~RefusingLoopbackPort();
+  RefusingLoopbackPort(const RefusingLoopbackPort&) = delete;
+  RefusingLoopbackPort& operator=(const RefusingLoopbackPort&) = delete;
+
+  int Port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
 
 // The URL of `mode` for 127.0.0.1:`port`.
 std::string LoopbackUrl(NetworkMode mode, int port);
