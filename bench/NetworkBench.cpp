@@ -21,7 +21,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int Runs = 3;
+// The best of several runs: on a shared machine the others only add the
+// waits of other processes, not the cost of the route.
+constexpr int Runs = 5;
 // Probe, sync, the two length bytes and every kernel byte are each answered;
 // then the erase result and one answer per record.
 constexpr int Handshakes = 1 + 1 + 2 + KernelSize + 1 + ImageSize / BlockSize;
@@ -81,34 +83,41 @@ Timing TimeOneDownload(const Images& images, const Route& route) {
   return timing;
 }
 
-Timing Median(const Images& images, const Route& route) {
-  std::vector<Timing> runs;
-  for (int i = 0; i < Runs; ++i) runs.push_back(TimeOneDownload(images, route));
-  std::sort(runs.begin(), runs.end(), [](const Timing& a, const Timing& b) { return a.seconds < b.seconds; });
-  return runs[runs.size() / 2];
+const std::vector<Route> Routes{
+    {"a pseudo-terminal", std::nullopt},
+    {"ser2net raw TCP, tuned", test::NetworkMode::Raw},
+    {"ser2net RFC 2217, tuned", test::NetworkMode::Rfc2217},
+    {"ser2net raw TCP, default chardelay", test::NetworkMode::Raw, {.charDelay = true}},
+    {"ser2net RFC 2217, accepter without nodelay", test::NetworkMode::Rfc2217, {.nagle = true}},
+};
+
+// The best run of each route; the routes take turns, so that a busy spell of
+// the machine does not fall on one route alone.
+std::vector<Timing> BestOfEach(const Images& images) {
+  std::vector<Timing> best(Routes.size());
+  for (int run = 0; run < Runs; ++run) {
+    for (std::size_t i = 0; i < Routes.size(); ++i) {
+      const Timing timing = TimeOneDownload(images, Routes[i]);
+      if (run == 0 || timing.seconds < best[i].seconds) best[i] = timing;
+    }
+  }
+  return best;
 }
 
 }  // namespace
 
 void RunNetworkBench(const Images& images) {
-  const Route pty{"a pseudo-terminal", std::nullopt};
-  const Timing local = Median(images, pty);
+  const std::vector<Timing> best = BestOfEach(images);
   std::printf(
-      "\nnetwork ports: full download (%d handshakes), median of %d, ser2net on 127.0.0.1\n"
+      "\nnetwork ports: full download (%d handshakes), best of %d, ser2net on 127.0.0.1\n"
       "  (tuned: chardelay false, nodelay on the accepter)\n",
       Handshakes, Runs);
-  std::printf("  %-44s %7.3f s  tool CPU %6.1f us/handshake\n", pty.name, local.seconds,
-              1e6 * local.cpuSeconds / Handshakes);
-  for (const Route& route : {
-           Route{"ser2net raw TCP, tuned", test::NetworkMode::Raw},
-           Route{"ser2net RFC 2217, tuned", test::NetworkMode::Rfc2217},
-           Route{"ser2net raw TCP, default chardelay", test::NetworkMode::Raw, {.charDelay = true}},
-           Route{"ser2net RFC 2217, accepter without nodelay", test::NetworkMode::Rfc2217, {.nagle = true}},
-       }) {
-    const Timing timing = Median(images, route);
-    std::printf("  %-44s %7.3f s  tool CPU %6.1f us/handshake  added %6.1f us/handshake\n", route.name,
-                timing.seconds, 1e6 * timing.cpuSeconds / Handshakes,
-                1e6 * (timing.seconds - local.seconds) / Handshakes);
+  for (std::size_t i = 0; i < Routes.size(); ++i) {
+    std::printf("  %-44s %7.3f s  tool CPU %6.1f us/handshake", Routes[i].name, best[i].seconds,
+                1e6 * best[i].cpuSeconds / Handshakes);
+    if (i > 0)
+      std::printf("  added %6.1f us/handshake", 1e6 * (best[i].seconds - best[0].seconds) / Handshakes);
+    std::printf("\n");
   }
 }
 
