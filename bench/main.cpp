@@ -1,9 +1,12 @@
 // qvr-bench: the download's speed figures against simulated devices. See --help.
 #include <QCoreApplication>
 
+#include "BenchImages.h"
 #include "BenchOptions.h"
 #include "InstantDownload.h"
+#include "NetworkBench.h"
 #include "PacedDownloads.h"
+#include "ProgramRecords.h"
 #include "ReplyWait.h"
 
 int main(int argc, char** argv) {
@@ -12,5 +15,6 @@ int main(int argc, char** argv) {
   qvr::bench::ReportInstantDownload();
   qvr::bench::ReportReplyWait();
   qvr::bench::ReportPacedDownloads(options.pacedRecords);
+  qvr::bench::ReportNetworkDownloads(qvr::bench::RandomImages(qvr::ImageSize / qvr::BlockSize));
   return 0;
 }

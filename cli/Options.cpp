@@ -13,8 +13,10 @@ namespace {
 
 const QCommandLineOption PortOption({"p", "port"},
                                     "Serial port: COM1..COM4 (any case) or a device path; default COM1. On "
-                                    "Linux COMn is /dev/ttyS(n-1) unless QVR_COMn names a device. Given "
-                                    "several times, the devices on all of them are programmed at once.",
+                                    "Linux COMn is /dev/ttyS(n-1) unless QVR_COMn names a device. A port "
+                                    "on a serial device server: tcp://HOST:PORT (raw) or "
+                                    "rfc2217://HOST:PORT. Given several times, the devices on all of them "
+                                    "are programmed at once.",
                                     "PORT");
 const QCommandLineOption RepeatOption("repeat",
                                       "Station: after each board, wait for the next one on the same port "

@@ -1,6 +1,7 @@
 #include "DeviceCheck.h"
 
 #include <chrono>
+#include <optional>
 
 #include "Images.h"
 #include "Downloader.h"
@@ -9,6 +10,7 @@
 #include "ProgramRecords.h"
 #include "RecordingFeedback.h"
 #include "ScriptedDevice.h"
+#include "TcpBridge.h"
 #include "WireProtocol.h"
 
 namespace qvr::fuzz {
@@ -52,12 +54,13 @@ Images ImagesFor(const DeviceScript& script) {
   return images;
 }
 
-Session Run(const Images& images, const DeviceScript& script) {
-
+Session Run(const Images& images, const DeviceScript& script, DeviceRoute route) {
   ScriptedDevice device(script);
+  std::optional<TcpBridge> bridge;
+  if (route == DeviceRoute::Tcp) bridge.emplace(device.Path());
   test::RecordingFeedback feedback;
   Session session{};
-  session.port = device.Path();
+  session.port = bridge ? bridge->Url() : device.Path();
   Downloader downloader(images, feedback);
   downloader.SetWireObserver(&session.times);
   downloader.ComPort1.SetPort(session.port);
@@ -224,10 +227,10 @@ class SessionChecker {
 
 }  // namespace
 
-std::vector<std::string> CheckDeviceSession(std::span<const std::uint8_t> input) {
+std::vector<std::string> CheckDeviceSession(std::span<const std::uint8_t> input, DeviceRoute route) {
   const DeviceScript script = DecodeDeviceScript(input);
   const Images images = ImagesFor(script);
-  const Session session = Run(images, script);
+  const Session session = Run(images, script, route);
   std::vector<std::string> faults;
   SessionChecker(images, session, faults).Check();
   return faults;

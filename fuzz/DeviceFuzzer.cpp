@@ -1,8 +1,11 @@
 // libFuzzer entry: any bytes as the script of a hostile device that the host
-// programs through a pseudo-terminal.
+// programs through a pseudo-terminal, or through a network port bridged to it
+// when QVR_FUZZ_ROUTE=tcp.
 #include <QCoreApplication>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <string_view>
 
 #include "DeviceCheck.h"
 #include "Faults.h"
@@ -13,7 +16,18 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   return 0;
 }
 
+namespace {
+
+qvr::fuzz::DeviceRoute ChosenRoute() {
+  const char* route = std::getenv("QVR_FUZZ_ROUTE");
+  return route && std::string_view(route) == "tcp" ? qvr::fuzz::DeviceRoute::Tcp
+                                                   : qvr::fuzz::DeviceRoute::Serial;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  qvr::fuzz::AbortOnFaults(qvr::fuzz::CheckDeviceSession({data, size}));
+  static const qvr::fuzz::DeviceRoute route = ChosenRoute();
+  qvr::fuzz::AbortOnFaults(qvr::fuzz::CheckDeviceSession({data, size}, route));
   return 0;
 }

@@ -70,6 +70,11 @@ TEST_P(DeviceInput, KeepsEveryPromise) {
   EXPECT_TRUE(faults.empty()) << GetParam() << Lines(faults);
 }
 
+TEST_P(DeviceInput, KeepsEveryPromiseThroughANetworkPort) {
+  const auto faults = CheckDeviceSession(Read(GetParam()), DeviceRoute::Tcp);
+  EXPECT_TRUE(faults.empty()) << GetParam() << Lines(faults);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fuzz, DeviceInput, testing::ValuesIn(Inputs("device")), TestName);
 
 }  // namespace

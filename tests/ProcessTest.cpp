@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "ProgramProcess.h"
+#include "Ser2net.h"
 
 namespace qvr {
 namespace {
@@ -305,6 +306,37 @@ INSTANTIATE_TEST_SUITE_P(Timers, AdapterLatency,
                          testing::Values(LatencyCase{"FtdiDefault", 16, true},
                                          LatencyCase{"AlreadyLow", 1, false}),
                          [](const auto& latency) { return std::string(latency.param.label); });
+
+class NetworkPortProcess : public ProcessTest, public testing::WithParamInterface<test::NetworkMode> {};
+
+TEST_P(NetworkPortProcess, ProgramsTheDeviceBehindSer2net) {
+  Subprocess device = StartDevice({"--once", "--quiet"});
+  const std::string port = PortOf(device);
+  ASSERT_FALSE(port.empty()) << device.Out() << device.Err();
+  test::Ser2net server(port, GetParam());
+
+  Subprocess program = StartProgram(server.Url());
+  EXPECT_EQ(program.Wait(60s), 0) << program.Err();
+  EXPECT_NE(program.Out().find("Programming ok"), std::string::npos) << program.Out();
+  EXPECT_EQ(device.Wait(10s), 0) << device.Err();
+  EXPECT_EQ(Received(), Expected());
+}
+
+TEST_P(NetworkPortProcess, ServerThatIsNotThereIsExitStatus6WithTheSystemsReason) {
+  const test::RefusingLoopbackPort refusing;
+  const std::string url = test::LoopbackUrl(GetParam(), refusing.Port());
+  Subprocess program = StartProgram(url);
+  EXPECT_EQ(program.Wait(20s), 6) << program.Err();
+  EXPECT_NE(program.Err().find("Cannot open COM port"), std::string::npos) << program.Err();
+  EXPECT_NE(program.Err().find(url + ": cannot connect to 127.0.0.1:"), std::string::npos) << program.Err();
+  EXPECT_NE(program.Err().find("Connection refused"), std::string::npos) << program.Err();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, NetworkPortProcess,
+                         testing::Values(test::NetworkMode::Raw, test::NetworkMode::Rfc2217),
+                         [](const auto& mode) {
+                           return mode.param == test::NetworkMode::Raw ? "Raw" : "Rfc2217";
+                         });
 
 }  // namespace
 }  // namespace qvr

@@ -10,6 +10,7 @@
 
 #include "PortNames.h"
 #include "ProgramMessages.h"
+#include "Ser2net.h"
 #include "SimulatedDevice.h"
 #include "WindowFixture.h"
 
@@ -55,6 +56,26 @@ TEST_F(WindowProgram, LoadThenProgramSendsTheImageWhileTheBarRunsFullAndBack) {
   ASSERT_FALSE(bar.empty());
   EXPECT_EQ(bar.back().value, 0);
   EXPECT_FALSE(form->ComPort1().Connected());
+}
+
+TEST_F(WindowProgram, ComPortRoutedToSer2netProgramsTheDeviceOverTheNetwork) {
+  Load(DemoProgram());
+  for (const NetworkMode mode : {NetworkMode::Raw, NetworkMode::Rfc2217}) {
+    SimulatedDevice device;
+    Ser2net server(device.Path(), mode);
+    RoutePort("COM1", server.Url());
+    dialogs.messages.clear();
+    form->COM_1->click();
+    form->Button2->click();
+    const sim::SessionResult session = device.Finish();
+
+    SCOPED_TRACE(server.Url());
+    EXPECT_EQ(dialogs.messages, (std::vector<Message>{ResetMessage(), Programmed}));
+    EXPECT_TRUE(session.ok()) << testing::PrintToString(session.violations);
+    const Image& program = *form->LoadedImages().ProgramImage;
+    EXPECT_EQ(session.image, std::vector<std::uint8_t>(program.begin(), program.end()));
+    EXPECT_FALSE(form->ComPort1().Connected());
+  }
 }
 
 TEST_F(WindowProgram, PortFailureIsOneComErrorAndTheWindowStaysUsable) {

@@ -1,0 +1,124 @@
+#include "NetworkBench.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <optional>
+#include <vector>
+
+#include "DeviceSimulator.h"
+#include "Downloader.h"
+#include "LineTiming.h"
+#include "ProgramRecords.h"
+#include "Ser2net.h"
+
+namespace qvr::bench {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The best of several runs: on a shared machine the others only add the
+// waits of other processes, not the cost of the route.
+constexpr int Runs = 5;
+// Probe, sync, the two length bytes and every kernel byte are each answered;
+// then the erase result and one answer per record.
+constexpr int Handshakes = 1 + 1 + 2 + KernelSize + 1 + ImageSize / BlockSize;
+
+double ThreadCpuSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Notes when the result is shown: closing the port (and its wait for the end
+// record to leave the server's line) comes after and is no handshake.
+class StopwatchFeedback : public Feedback {
+ public:
+  void ShowMessage(const Message&) override {
+    end = Clock::now();
+    cpuEnd = ThreadCpuSeconds();
+  }
+  void SetProgressMax(int) override {}
+  void SetProgressPosition(int) override {}
+
+  Clock::time_point end;
+  double cpuEnd = 0;
+};
+
+struct Timing {
+  double seconds = 0;
+  double cpuSeconds = 0;  // of the thread that runs the download
+};
+
+struct Route {
+  const char* name;
+  std::optional<test::NetworkMode> mode;  // none: the pseudo-terminal itself
+  test::Ser2netDelays delays;
+};
+
+Timing TimeOneDownload(const Images& images, const Route& route) {
+  sim::Pty pty;
+  sim::SimOptions options;
+  options.quiet = true;
+  const sim::DeviceSimulator device(options);
+  auto session = std::async(std::launch::async, [&] { return device.RunSession(pty); });
+  std::optional<test::Ser2net> server;
+  if (route.mode) server.emplace(pty.slavePath(), *route.mode, route.delays);
+  StopwatchFeedback feedback;
+  Downloader downloader(images, feedback);
+  downloader.ComPort1.SetPort(server ? server->Url() : pty.slavePath());
+  const auto start = Clock::now();
+  const double cpuStart = ThreadCpuSeconds();
+  const ProgramResult result = downloader.ProgramDevice();
+  const Timing timing{std::chrono::duration<double>(feedback.end - start).count(),
+                      feedback.cpuEnd - cpuStart};
+  if (result != ProgramResult::Programmed || !session.get().ok()) {
+    std::fprintf(stderr, "qvr-bench: the download through %s failed\n", route.name);
+    std::exit(1);
+  }
+  return timing;
+}
+
+const std::vector<Route> Routes{
+    {"a pseudo-terminal", std::nullopt},
+    {"ser2net raw TCP, tuned", test::NetworkMode::Raw},
+    {"ser2net RFC 2217, tuned", test::NetworkMode::Rfc2217},
+    {"ser2net raw TCP, default chardelay", test::NetworkMode::Raw, {.charDelay = true}},
+    {"ser2net RFC 2217, accepter without nodelay", test::NetworkMode::Rfc2217, {.nagle = true}},
+};
+
+// The best run of each route; the routes take turns, so that a busy spell of
+// the machine does not fall on one route alone.
+std::vector<Timing> BestOfEach(const Images& images) {
+  std::vector<Timing> best(Routes.size());
+  for (int run = 0; run < Runs; ++run) {
+    for (std::size_t i = 0; i < Routes.size(); ++i) {
+      const Timing timing = TimeOneDownload(images, Routes[i]);
+      if (run == 0 || timing.seconds < best[i].seconds) best[i] = timing;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+void ReportNetworkDownloads(const Images& images) {
+  const std::vector<Timing> best = BestOfEach(images);
+  std::printf(
+      "\nnetwork ports: full download (%d handshakes), best of %d, ser2net on 127.0.0.1\n"
+      "  (tuned: chardelay false, nodelay on the accepter)\n",
+      Handshakes, Runs);
+  for (std::size_t i = 0; i < Routes.size(); ++i) {
+    std::printf("  %-44s %7.3f s  tool CPU %6.1f us/handshake", Routes[i].name, best[i].seconds,
+                1e6 * best[i].cpuSeconds / Handshakes);
+    if (i > 0)
+      std::printf("  added %6.1f us/handshake", 1e6 * (best[i].seconds - best[0].seconds) / Handshakes);
+    std::printf("\n");
+  }
+}
+
+}  // namespace qvr::bench
