@@ -144,12 +144,7 @@ void Rfc2217Port::Discard(std::uint8_t what) {
 
 std::unique_ptr<PortBackend> OpenRfc2217Port(const std::string& portName, const NetworkAddress& address,
                                              std::string& error) {
-  try {
-    return std::make_unique<Rfc2217Port>(portName, address);
-  } catch (const ConnectionError& failure) {
-    error = DescribePort(portName) + ": " + failure.what();
-    return nullptr;
-  }
+  return OpenConnectedPort<Rfc2217Port>(portName, address, error);
 }
 
 }  // namespace qvr

@@ -36,12 +36,7 @@ class TcpPort : public PortBackend {
 
 std::unique_ptr<PortBackend> OpenTcpPort(const std::string& portName, const NetworkAddress& address,
                                          std::string& error) {
-  try {
-    return std::make_unique<TcpPort>(portName, address);
-  } catch (const ConnectionError& failure) {
-    error = DescribePort(portName) + ": " + failure.what();
-    return nullptr;
-  }
+  return OpenConnectedPort<TcpPort>(portName, address, error);
 }
 
 }  // namespace qvr
