@@ -18,6 +18,19 @@
 namespace qvr {
 namespace {
 
+// Up to `count` bytes the host sent to `device`, waiting a second at most.
+std::vector<std::uint8_t> ReceivedOn(const sim::Pty& device, std::size_t count) {
+  std::vector<std::uint8_t> data(count);
+  std::size_t got = 0;
+  for (int tries = 0; got < count && tries < 100; ++tries) {
+    const ssize_t n = ::read(device.masterFd(), data.data() + got, count - got);
+    if (n > 0) got += static_cast<std::size_t>(n);
+    if (n <= 0) ::usleep(10'000);
+  }
+  data.resize(got);
+  return data;
+}
+
 class ByteLinkOnPty : public testing::Test {
  protected:
   void SetUp() override {
@@ -31,17 +44,6 @@ class ByteLinkOnPty : public testing::Test {
     ASSERT_EQ(::write(pty.masterFd(), data.data(), data.size()), static_cast<ssize_t>(data.size()));
   }
 
-  std::vector<std::uint8_t> DeviceReceives(std::size_t count) const {
-    std::vector<std::uint8_t> data(count);
-    std::size_t got = 0;
-    for (int tries = 0; got < count && tries < 100; ++tries) {
-      const ssize_t n = ::read(pty.masterFd(), data.data() + got, count - got);
-      if (n > 0) got += static_cast<std::size_t>(n);
-      if (n <= 0) ::usleep(10'000);
-    }
-    data.resize(got);
-    return data;
-  }
 
   sim::Pty pty;
   Images images;
@@ -81,7 +83,7 @@ TEST_F(ByteLinkOnPty, AfterATimeOutTheNextByteStillArrives) {
 
 TEST_F(ByteLinkOnPty, TxSendsEachByteAsItIs) {
   for (const std::uint8_t byte : {0x00, 0x55, 0x0D, 0x0A, 0xFF}) downloader.Tx(byte);
-  EXPECT_EQ(DeviceReceives(5), (std::vector<std::uint8_t>{0x00, 0x55, 0x0D, 0x0A, 0xFF}));
+  EXPECT_EQ(ReceivedOn(pty, 5), (std::vector<std::uint8_t>{0x00, 0x55, 0x0D, 0x0A, 0xFF}));
 }
 
 TEST_F(ByteLinkOnPty, PurgeDiscardsWhatWasReceived) {
@@ -142,17 +144,6 @@ void RunEventLoopFor(std::chrono::milliseconds time) {
   loop.exec();
 }
 
-std::vector<std::uint8_t> ReceivedOn(const sim::Pty& device, std::size_t count) {
-  std::vector<std::uint8_t> data(count);
-  std::size_t got = 0;
-  for (int tries = 0; got < count && tries < 100; ++tries) {
-    const ssize_t n = ::read(device.masterFd(), data.data() + got, count - got);
-    if (n > 0) got += static_cast<std::size_t>(n);
-    if (n <= 0) ::usleep(10'000);
-  }
-  data.resize(got);
-  return data;
-}
 
 // An adapter unplugged after a failed run, while the port lies open and idle.
 TEST(IdleHangUp, CostsNoCpuAndTheNextOpenStartsAfresh) {
