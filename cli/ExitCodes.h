@@ -16,6 +16,7 @@ enum ExitCode : int {
   ExitProgrammingError = 10,
   ExitPortError = 11,
   ExitNoAcknowledge = 12,
+  ExitKernelNotLoaded = 13,
   ExitUsage = 64,
   ExitInterrupted = 130,
 };

@@ -1,8 +1,8 @@
 #include "LoadDiagnostics.h"
 
-#include "LoadMessages.h"
 #include "ExitCodes.h"
 #include "HexFormat.h"
+#include "LoadMessages.h"
 
 namespace qvr::cli {
 
@@ -22,7 +22,12 @@ int ExitCodeFor(LoadResult status) {
 
 void PrintLoadFailure(const std::string& fileName, LoadResult status, const LoadReport& report,
                       std::ostream& err) {
-  err << LoadFailedMessage(status).text << '\n' << fileName << ':';
+  err << LoadFailedMessage(status).text << '\n';
+  PrintLoadPlace(fileName, report, err);
+}
+
+void PrintLoadPlace(const std::string& fileName, const LoadReport& report, std::ostream& err) {
+  err << fileName << ':';
   if (report.line != 0) {
     err << report.line << ": record " << report.record;
     if (report.address) err << " (address " << HexText(*report.address, 4) << ')';

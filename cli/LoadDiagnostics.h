@@ -13,4 +13,7 @@ int ExitCodeFor(LoadResult status);
 void PrintLoadFailure(const std::string& fileName, LoadResult status, const LoadReport& report,
                       std::ostream& err);
 
+// Where and why the load of `fileName` failed, on one line.
+void PrintLoadPlace(const std::string& fileName, const LoadReport& report, std::ostream& err);
+
 }  // namespace qvr::cli

@@ -3,17 +3,20 @@
 namespace qvr::cli {
 
 const char UsageText[] =
-    "Usage: qvr-program [--port PORT] [--yes] [--trace] FILE\n"
-    "       qvr-program --check FILE\n"
+    "Usage: qvr-program [--port PORT] [--kernel FILE] [--yes] [--trace] FILE\n"
+    "       qvr-program [--kernel FILE] --check FILE\n"
     "       qvr-program --list-ports\n"
     "Download FILE, a Motorola S-record program (*.a20), into a QVR device in\n"
     "bootstrap mode. The kernel Velkor.a20 is read from the current directory.\n"
     "\n"
     "  --port PORT    serial port: COM1..COM4 or a device path (default COM1);\n"
     "                 on Linux COMn is /dev/ttyS(n-1) unless QVR_COMn names a device\n"
+    "  --kernel FILE  read the kernel from FILE (default: Velkor.a20 in the current\n"
+    "                 directory)\n"
     "  --yes          do not wait for Enter after \"Reset QVR before proceding\"\n"
     "  --trace        print every byte sent and received, with time stamps\n"
-    "  --check FILE   load FILE and report its data or its first fault; send nothing\n"
+    "  --check FILE   load FILE and the kernel, report their data or first fault;\n"
+    "                 send nothing\n"
     "  --list-ports   list the serial ports of this machine\n"
     "  --help         show this text\n"
     "  --version      show the version\n"
@@ -27,9 +30,10 @@ const char UsageText[] =
     "  7    No response from QVR\n"
     "  8    Illegal response from QVR\n"
     "  9    Erase error\n"
-    "  10   Programming error (a record was refused)\n"
+    "  10   Programming error (a record was refused, or QVR answered out of step)\n"
     "  11   the serial port failed (unplugged adapter, I/O error)\n"
     "  12   No response from target (a record was not acknowledged)\n"
+    "  13   Can not load 'Velkor.a20' (the kernel is missing or broken; nothing sent)\n"
     "  64   wrong usage\n"
     "  130  interrupted (Ctrl-C, SIGTERM)\n";
 
@@ -65,6 +69,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       options.trace = true;
     } else if (arg == "--port" || arg == "-p") {
       if (!TakeValue(args, i, options.port, error)) return std::nullopt;
+    } else if (arg == "--kernel") {
+      if (!TakeValue(args, i, options.kernel, error)) return std::nullopt;
     } else if (arg == "--check") {
       options.command = Command::Check;
       if (!TakeValue(args, i, options.file, error)) return std::nullopt;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "Image.h"
+
 namespace qvr::cli {
 
 enum class Command { Help, Version, Check, ListPorts, Program };
@@ -12,7 +14,8 @@ struct Options {
   Command command = Command::Program;
   std::string file;
   std::string port = "COM1";
-  bool assumeReset = false;  // --yes: the device is already in bootstrap mode
+  std::string kernel = KernelFileName;  // --kernel: by default from the current directory
+  bool assumeReset = false;             // --yes: the device is already in bootstrap mode
   bool trace = false;
 };
 

@@ -19,16 +19,30 @@ namespace {
 
 int ExitCodeFor(ProgramResult result) {
   switch (result) {
-    case ProgramResult::Programmed: return ExitOk;
-    case ProgramResult::NoFileLoaded: return ExitNoFileLoaded;
-    case ProgramResult::CannotOpenPort: return ExitCannotOpenPort;
-    case ProgramResult::NoResponse: return ExitNoResponse;
-    case ProgramResult::IllegalResponse: return ExitIllegalResponse;
-    case ProgramResult::EraseError: return ExitEraseError;
-    case ProgramResult::ProgrammingError: return ExitProgrammingError;
-    case ProgramResult::NoAcknowledge: return ExitNoAcknowledge;
-    case ProgramResult::PortFailure: return ExitPortError;
-    case ProgramResult::Interrupted: break;
+    case ProgramResult::Programmed:
+      return ExitOk;
+    case ProgramResult::NoFileLoaded:
+      return ExitNoFileLoaded;
+    case ProgramResult::KernelNotLoaded:
+      return ExitKernelNotLoaded;
+    case ProgramResult::CannotOpenPort:
+      return ExitCannotOpenPort;
+    case ProgramResult::NoResponse:
+      return ExitNoResponse;
+    case ProgramResult::IllegalResponse:
+      return ExitIllegalResponse;
+    case ProgramResult::EraseError:
+      return ExitEraseError;
+    case ProgramResult::ProgrammingError:
+      return ExitProgrammingError;
+    case ProgramResult::OutOfStep:
+      return ExitProgrammingError;
+    case ProgramResult::NoAcknowledge:
+      return ExitNoAcknowledge;
+    case ProgramResult::PortFailure:
+      return ExitPortError;
+    case ProgramResult::Interrupted:
+      break;
   }
   return ExitInterrupted;
 }
@@ -44,11 +58,17 @@ bool LoadProgram(Images& images, const std::string& fileName, std::ostream& err)
 
 int ProgramFile(const Options& options, Console console) {
   const std::atomic<bool>& interrupted = CatchInterrupts();
-  ConsoleFeedback feedback(console.in, console.out, console.err,
-                           {.assumeReset = options.assumeReset,
-                            .progressBar = console.errIsTerminal && !options.trace});
+  ConsoleFeedback feedback(
+      console.in, console.out, console.err,
+      {.assumeReset = options.assumeReset, .progressBar = console.errIsTerminal && !options.trace});
   Images images;
-  images.Initialize(feedback);
+  LoadReport kernelReport;
+  images.Initialize(feedback, options.kernel, &kernelReport);
+  // Start-up has said "Can not load 'Velkor.a20'"; stop before any prompt or port.
+  if (!images.KernelLoaded) {
+    PrintLoadPlace(options.kernel, kernelReport, console.err);
+    return ExitKernelNotLoaded;
+  }
   if (!LoadProgram(images, options.file, console.err)) return cli::ExitCodeFor(images.LoadStatus);
 
   Downloader downloader(images, feedback);

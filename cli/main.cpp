@@ -26,8 +26,11 @@ int main(int argc, char** argv) {
     case Command::Version:
       std::cout << "qvr-program (QVR Download) 2.00\n";
       return ExitOk;
-    case Command::Check:
-      return CheckFile(options->file, std::cout, std::cerr);
+    case Command::Check: {
+      const int status = CheckFile(options->file, std::cout, std::cerr);
+      CheckKernel(options->kernel, std::cout, std::cerr);
+      return status;
+    }
     case Command::ListPorts:
       return ListPorts(std::cout);
     case Command::Program:

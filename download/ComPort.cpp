@@ -30,6 +30,8 @@ void ComPort::DiscardInput() { OpenBackend().DiscardInput(); }
 
 void ComPort::Write(std::uint8_t byte) { OpenBackend().Write(byte); }
 
+void ComPort::Drain() { OpenBackend().Drain(); }
+
 std::optional<std::uint8_t> ComPort::Read(int timeoutMs) { return OpenBackend().Read(timeoutMs); }
 
 }  // namespace qvr

@@ -28,6 +28,7 @@ class ComPort {
   void Purge();
   void DiscardInput();
   void Write(std::uint8_t byte);
+  void Drain();
   std::optional<std::uint8_t> Read(int timeoutMs);
 
  private:

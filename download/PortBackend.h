@@ -20,6 +20,9 @@ class PortBackend {
   virtual void DiscardInput() = 0;
   // Returns once the byte has been handed to the line.
   virtual void Write(std::uint8_t byte) = 0;
+  // Returns once everything written has left for the device, as far as the
+  // line can tell.
+  virtual void Drain() = 0;
   // One byte, or nothing when none arrives within `timeoutMs`.
   virtual std::optional<std::uint8_t> Read(int timeoutMs) = 0;
 };

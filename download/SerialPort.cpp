@@ -8,6 +8,11 @@
 #include <sys/ioctl.h>
 #endif
 #include <poll.h>
+#include <termios.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "PortError.h"
 #include "PortNames.h"
@@ -65,6 +70,7 @@ class SerialPort : public PortBackend {
   void Purge() override;
   void DiscardInput() override;
   void Write(std::uint8_t byte) override;
+  void Drain() override;
   std::optional<std::uint8_t> Read(int timeoutMs) override;
 
  private:
@@ -102,6 +108,23 @@ void SerialPort::Write(std::uint8_t byte) {
     if (!port_.waitForBytesWritten(WriteTimeoutMs)) Fail("cannot write");
   }
   if (port_.error() != QSerialPort::NoError) Fail("cannot write");
+}
+
+// tcdrain() alone has no time-out, so first wait, bounded like a write, for
+// the driver's queue to empty; tcdrain() then only waits for the last bytes
+// in the adapter, which the driver bounds itself.
+void SerialPort::Drain() {
+#ifdef __linux__
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WriteTimeoutMs);
+  int queued = 0;
+  while (::ioctl(port_.handle(), TIOCOUTQ, &queued) == 0 && queued > 0) {
+    if (std::chrono::steady_clock::now() >= deadline) Fail("cannot write");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+#endif
+  while (::tcdrain(port_.handle()) != 0) {
+    if (errno != EINTR) Fail("cannot write");
+  }
 }
 
 std::optional<std::uint8_t> SerialPort::Read(int timeoutMs) {

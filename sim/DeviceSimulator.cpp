@@ -109,6 +109,18 @@ class Session {
     return sent;
   }
 
+  // The device erases meanwhile; late probe replies still go out when due.
+  void PauseServingLateReplies(HostLine::Duration duration) {
+    const auto end = Clock::now() + duration;
+    for (SendLateReplies(false); Clock::now() < end; SendLateReplies(false)) {
+      auto until = end;
+      if (!lateReplies_.empty() && lateReplies_.front().due) {
+        until = std::min(until, *lateReplies_.front().due);
+      }
+      line_.Pause(std::chrono::ceil<HostLine::Duration>(until - Clock::now()));
+    }
+  }
+
   void OnSilence() {
     if (result_.phase == SessionPhase::End) {
       Violation("end record not followed by LF");
@@ -198,7 +210,7 @@ class Session {
       StopData("the erase result that never came");
       return;
     }
-    line_.Pause(HostLine::Duration(options_.eraseDelayMs));
+    PauseServingLateReplies(HostLine::Duration(options_.eraseDelayMs));
     // The stray byte goes out in the same write, so the host finds it waiting
     // as soon as it has read the erase result.
     std::vector<std::uint8_t> bytes{*reply};
