@@ -19,30 +19,18 @@ namespace {
 
 int ExitCodeFor(ProgramResult result) {
   switch (result) {
-    case ProgramResult::Programmed:
-      return ExitOk;
-    case ProgramResult::NoFileLoaded:
-      return ExitNoFileLoaded;
-    case ProgramResult::KernelNotLoaded:
-      return ExitKernelNotLoaded;
-    case ProgramResult::CannotOpenPort:
-      return ExitCannotOpenPort;
-    case ProgramResult::NoResponse:
-      return ExitNoResponse;
-    case ProgramResult::IllegalResponse:
-      return ExitIllegalResponse;
-    case ProgramResult::EraseError:
-      return ExitEraseError;
-    case ProgramResult::ProgrammingError:
-      return ExitProgrammingError;
-    case ProgramResult::OutOfStep:
-      return ExitProgrammingError;
-    case ProgramResult::NoAcknowledge:
-      return ExitNoAcknowledge;
-    case ProgramResult::PortFailure:
-      return ExitPortError;
-    case ProgramResult::Interrupted:
-      break;
+    case ProgramResult::Programmed: return ExitOk;
+    case ProgramResult::NoFileLoaded: return ExitNoFileLoaded;
+    case ProgramResult::KernelNotLoaded: return ExitKernelNotLoaded;
+    case ProgramResult::CannotOpenPort: return ExitCannotOpenPort;
+    case ProgramResult::NoResponse: return ExitNoResponse;
+    case ProgramResult::IllegalResponse: return ExitIllegalResponse;
+    case ProgramResult::EraseError: return ExitEraseError;
+    case ProgramResult::ProgrammingError: return ExitProgrammingError;
+    case ProgramResult::OutOfStep: return ExitProgrammingError;
+    case ProgramResult::NoAcknowledge: return ExitNoAcknowledge;
+    case ProgramResult::PortFailure: return ExitPortError;
+    case ProgramResult::Interrupted: break;
   }
   return ExitInterrupted;
 }
@@ -58,9 +46,9 @@ bool LoadProgram(Images& images, const std::string& fileName, std::ostream& err)
 
 int ProgramFile(const Options& options, Console console) {
   const std::atomic<bool>& interrupted = CatchInterrupts();
-  ConsoleFeedback feedback(
-      console.in, console.out, console.err,
-      {.assumeReset = options.assumeReset, .progressBar = console.errIsTerminal && !options.trace});
+  ConsoleFeedback feedback(console.in, console.out, console.err,
+                           {.assumeReset = options.assumeReset,
+                            .progressBar = console.errIsTerminal && !options.trace});
   Images images;
   LoadReport kernelReport;
   images.Initialize(feedback, options.kernel, &kernelReport);

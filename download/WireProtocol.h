@@ -8,7 +8,7 @@ namespace qvr {
 inline constexpr std::uint16_t ProbeReplyMs = 1000;
 inline constexpr std::uint16_t SyncReplyMs = 1000;
 inline constexpr std::uint16_t KernelByteReplyMs = 100;
-inline constexpr std::uint16_t EraseReplyMs = 10000;   // the device erases its memory first
+inline constexpr std::uint16_t EraseReplyMs = 10000;  // the device erases its memory first
 inline constexpr std::uint16_t RecordReplyMs = 10000;  // the device programs the record first
 
 inline constexpr int ProbeAttempts = 5;

@@ -115,5 +115,40 @@ TEST_F(ProgramProcess, SecondToolOnABusyPortCannotOpenItAndTheFirstIsUndisturbed
   EXPECT_EQ(Received(), Expected());
 }
 
+// Without a kernel nothing may reach the device: not a prompt, not a byte.
+class MissingKernel : public ProgramProcess, public testing::WithParamInterface<const char*> {};
+
+TEST_P(MissingKernel, StopsBeforeAnyPromptOrPort) {
+  const std::string kind = GetParam();
+  std::filesystem::remove(dir.Path() / KernelFileName);
+  if (kind == "directory") std::filesystem::create_directory(dir.Path() / KernelFileName);
+  Subprocess device = StartDevice({"--once", "--wire-out", (dir.Path() / "wire.bin").string()});
+  const std::string port = PortOf(device);
+  ASSERT_FALSE(port.empty()) << device.Out() << device.Err();
+
+  Subprocess program({QVR_PROGRAM, "--port", port, ProgramFile}, {.directory = dir.Path()});
+  EXPECT_EQ(program.Wait(20s), 13) << program.Err();
+  const std::string said = "Can not load 'Velkor.a20'\n" + std::string(KernelFileName) + ": ";
+  EXPECT_EQ(program.Err().substr(0, said.size()), said) << program.Err();
+  EXPECT_EQ(program.Out().find("Reset QVR"), std::string::npos) << program.Out();
+  device.Signal(SIGTERM);
+  device.Wait(10s);
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "wire.bin")) << "the device received a byte";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, MissingKernel, testing::Values("missing", "directory"));
+
+TEST_F(ProgramProcess, KernelFromAnotherFileProgramsTheDevice) {
+  std::filesystem::rename(dir.Path() / KernelFileName, dir.Path() / "other-kernel.a20");
+  Subprocess device = StartDevice({"--once", "--quiet"});
+  const std::string port = PortOf(device);
+  ASSERT_FALSE(port.empty()) << device.Out() << device.Err();
+  Subprocess program({QVR_PROGRAM, "--port", port, "--yes", "--kernel", "other-kernel.a20", ProgramFile},
+                     {.directory = dir.Path()});
+  EXPECT_EQ(program.Wait(60s), 0) << program.Err();
+  EXPECT_EQ(device.Wait(10s), 0) << device.Err();
+  EXPECT_EQ(Received(), Expected());
+}
+
 }  // namespace
 }  // namespace qvr
