@@ -150,5 +150,36 @@ TEST_F(ProgramProcess, KernelFromAnotherFileProgramsTheDevice) {
   EXPECT_EQ(Received(), Expected());
 }
 
+// A device that withholds a reply keeps the line until the tool has given up
+// on it, and the device's verdict is the tool's.
+struct WithheldReply {
+  std::vector<std::string> device;
+  int exitStatus;
+  std::string message;
+};
+
+void PrintTo(const WithheldReply& c, std::ostream* out) { *out << c.message; }
+
+class WithheldReplyProcess : public ProgramProcess, public testing::WithParamInterface<WithheldReply> {};
+
+TEST_P(WithheldReplyProcess, TheToolReportsItAndTheDeviceAgrees) {
+  std::vector<std::string> options = GetParam().device;
+  options.push_back("--once");
+  Subprocess device = StartDevice(options);
+  const std::string port = PortOf(device);
+  ASSERT_FALSE(port.empty()) << device.Out() << device.Err();
+
+  Subprocess program = StartProgram(port);
+  EXPECT_EQ(program.Wait(60s), GetParam().exitStatus) << program.Err();
+  EXPECT_NE(program.Err().find(GetParam().message), std::string::npos) << program.Err();
+  EXPECT_EQ(device.Wait(60s), 1) << device.Err();
+  EXPECT_NE(device.Err().find("session bad"), std::string::npos) << device.Err();
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, WithheldReplyProcess,
+                         testing::Values(WithheldReply{{"--erase-reply", "none"}, 7, "No response from QVR"},
+                                         WithheldReply{{"--record-reply", "2=none"}, 12, "No response from target"}),
+                         [](const auto& c) { return std::string(c.param.exitStatus == 7 ? "Erase" : "Record"); });
+
 }  // namespace
 }  // namespace qvr
