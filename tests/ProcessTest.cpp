@@ -136,7 +136,8 @@ TEST_P(MissingKernel, StopsBeforeAnyPromptOrPort) {
   EXPECT_FALSE(std::filesystem::exists(dir.Path() / "wire.bin")) << "the device received a byte";
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, MissingKernel, testing::Values("missing", "directory"));
+INSTANTIATE_TEST_SUITE_P(Kernels, MissingKernel, testing::Values("missing", "directory"),
+                         [](const auto& kind) { return std::string(kind.param); });
 
 TEST_F(ProgramProcess, KernelFromAnotherFileProgramsTheDevice) {
   std::filesystem::rename(dir.Path() / KernelFileName, dir.Path() / "other-kernel.a20");
