@@ -26,8 +26,6 @@ PortBackend& ComPort::OpenBackend() {
 
 void ComPort::Purge() { OpenBackend().Purge(); }
 
-void ComPort::DiscardInput() { OpenBackend().DiscardInput(); }
-
 void ComPort::Write(std::uint8_t byte) { OpenBackend().Write(byte); }
 
 void ComPort::Drain() { OpenBackend().Drain(); }

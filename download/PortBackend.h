@@ -16,8 +16,6 @@ class PortBackend {
 
   // Discards what was received and not read, and what was not yet sent.
   virtual void Purge() = 0;
-  // Discards only what was received and not read.
-  virtual void DiscardInput() = 0;
   // Returns once the byte has been handed to the line.
   virtual void Write(std::uint8_t byte) = 0;
   // Returns once everything written has left for the device, as far as the

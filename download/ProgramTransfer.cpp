@@ -68,9 +68,10 @@ bool Downloader::SendDataRecord(std::size_t offset, int record) {
   writer.SendHexByte(DataRecordType);
   for (std::size_t i = offset; i < offset + BlockSize; ++i) writer.SendHexByte((*images_.ProgramImage)[i]);
   writer.SendChecksum();
-  // The record still goes out whole, and its answer is awaited, so that the
-  // end record does not reach a device busy with it.
   ComPort1.Drain();
+  // A byte found here came while the record was on its way. The record still
+  // goes out whole and its answer is awaited, so that the end record does not
+  // reach a device busy with it.
   FoundUnexpectedByte("while record " + std::to_string(record) + " was sent");
   Tx(CarriageReturn);
   return true;

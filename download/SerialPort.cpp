@@ -68,7 +68,6 @@ class SerialPort : public PortBackend {
   bool IsOpen() const { return port_.isOpen(); }
 
   void Purge() override;
-  void DiscardInput() override;
   void Write(std::uint8_t byte) override;
   void Drain() override;
   std::optional<std::uint8_t> Read(int timeoutMs) override;
@@ -93,10 +92,6 @@ SerialPort::SerialPort(std::string portName, std::string& error) : name_(std::mo
 
 void SerialPort::Purge() {
   if (!port_.clear(QSerialPort::AllDirections)) Fail("cannot purge");
-}
-
-void SerialPort::DiscardInput() {
-  if (!port_.clear(QSerialPort::Input)) Fail("cannot purge");
 }
 
 void SerialPort::Write(std::uint8_t byte) {
