@@ -33,32 +33,32 @@ void MakeNonBlocking(int fd, const std::string& what) {
 // Close-on-exec: a spawned host process must not inherit the device's end,
 // or dropping the line here would not drop it for the host.
 Pty::Pty() : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
-  if (!master_.valid()) {
+  if (!master_.IsOpen()) {
     ThrowErrno("posix_openpt");
   }
-  if (::grantpt(master_.get()) != 0) {
+  if (::grantpt(master_.Get()) != 0) {
     ThrowErrno("grantpt");
   }
-  if (::unlockpt(master_.get()) != 0) {
+  if (::unlockpt(master_.Get()) != 0) {
     ThrowErrno("unlockpt");
   }
-  const char* name = ::ptsname(master_.get());
+  const char* name = ::ptsname(master_.Get());
   if (name == nullptr) {
     ThrowErrno("ptsname");
   }
   slavePath_ = name;
-  slave_.reset(::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
-  if (!slave_.valid()) {
+  slave_.Reset(::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!slave_.IsOpen()) {
     ThrowErrno("open " + slavePath_);
   }
-  MakeRaw(slave_.get(), slavePath_);
-  MakeRaw(master_.get(), "pty master of " + slavePath_);
-  MakeNonBlocking(master_.get(), "pty master of " + slavePath_);
+  MakeRaw(slave_.Get(), slavePath_);
+  MakeRaw(master_.Get(), "pty master of " + slavePath_);
+  MakeNonBlocking(master_.Get(), "pty master of " + slavePath_);
 }
 
 void Pty::HangUp() {
-  master_.reset();
-  slave_.reset();
+  master_.Reset();
+  slave_.Reset();
 }
 
 }  // namespace qvr::sim

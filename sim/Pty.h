@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "UniqueFd.h"
+#include "FileDescriptor.h"
 
 namespace qvr::sim {
 
@@ -15,17 +15,17 @@ class Pty {
  public:
   Pty();  // throws std::system_error
 
-  int masterFd() const { return master_.get(); }
+  int masterFd() const { return master_.Get(); }
   const std::string& slavePath() const { return slavePath_; }
-  bool isOpen() const { return master_.valid(); }
+  bool isOpen() const { return master_.IsOpen(); }
 
   // Drops the line: closes both ends held here, so the host's reads and
   // writes on the slave fail from now on.
   void HangUp();
 
  private:
-  UniqueFd master_;
-  UniqueFd slave_;
+  FileDescriptor master_;
+  FileDescriptor slave_;
   std::string slavePath_;
 };
 

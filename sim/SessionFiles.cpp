@@ -7,19 +7,19 @@
 #include <span>
 
 #include "SystemError.h"
-#include "UniqueFd.h"
+#include "FileDescriptor.h"
 
 namespace qvr::sim {
 
 namespace {
 
 void WriteFile(const std::string& path, std::span<const std::uint8_t> bytes) {
-  const UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (!file.valid()) {
+  const FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!file.IsOpen()) {
     ThrowErrno("open " + path);
   }
   while (!bytes.empty()) {
-    const ssize_t written = ::write(file.get(), bytes.data(), bytes.size());
+    const ssize_t written = ::write(file.Get(), bytes.data(), bytes.size());
     if (written < 0 && errno != EINTR) {
       ThrowErrno("write " + path);
     }

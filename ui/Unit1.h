@@ -36,21 +36,25 @@ class TForm1 : public QWidget {
   void COM_3Click();
   void COM_4Click();
 
+  // The serial port "Program" opens; COM_1 to COM_4 name it.
+  ComPort& ComPort1() { return downloader_.ComPort1; }
+
   // The images and load state behind "Load file" and "Program".
   const Images& LoadedImages() const { return images_; }
 
-  // The controls; as children of the window they are owned by it.
-  QPushButton* const Button1;
-  QPushButton* const Button4;
-  QPushButton* const Button2;
-  QPushButton* const Button3;
-  QProgressBar* const ProgressBar1;
-  QGroupBox* const Comport;
-  QRadioButton* const COM_1;
-  QRadioButton* const COM_2;
-  QRadioButton* const COM_3;
-  QRadioButton* const COM_4;
-  QFileDialog* const OpenDialog1;
+  // The controls, as laid out on the window. As children of the window they
+  // are owned by it.
+  QPushButton* const Button1;        // "Load file"
+  QPushButton* const Button4;        // "Help"
+  QPushButton* const Button2;        // "Program"
+  QPushButton* const Button3;        // "Close"
+  QProgressBar* const ProgressBar1;  // 0 to 32768, no text
+  QGroupBox* const Comport;          // no caption; holds the port choice
+  QRadioButton* const COM_1;         // "COM_1", chosen at start
+  QRadioButton* const COM_2;         // "COM_2"
+  QRadioButton* const COM_3;         // "COM_3"
+  QRadioButton* const COM_4;         // "COM_4"
+  QFileDialog* const OpenDialog1;    // "Motorola hex-files (*.a20)"
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -70,10 +74,6 @@ class TForm1 : public QWidget {
   WindowFeedback feedback_;
   Images images_;
   Downloader downloader_;
-
- public:
-  // The port that "Program" opens; the radio buttons name it.
-  ComPort& ComPort1;
 };
 
 }  // namespace qvr

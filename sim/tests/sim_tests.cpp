@@ -17,7 +17,7 @@
 #include "Pty.h"
 #include "RecordCheck.h"
 #include "SimOptions.h"
-#include "UniqueFd.h"
+#include "FileDescriptor.h"
 
 namespace qvr::sim {
 namespace {
@@ -199,22 +199,22 @@ TEST(SimOptionsParsing, RejectsBadInputNamingTheOption) {
 class Host {
  public:
   explicit Host(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {
-    if (!fd_.valid()) {
+    if (!fd_.IsOpen()) {
       ADD_FAILURE() << "open " << path;
     }
   }
 
   void Send(const Bytes& bytes) {
-    ASSERT_EQ(::write(fd_.get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(::write(fd_.Get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     sent_.insert(sent_.end(), bytes.begin(), bytes.end());
   }
   void Send(std::uint8_t byte) { Send(Bytes{byte}); }
   void Send(std::string_view text) { Send(AsBytes(text)); }
 
   std::optional<std::uint8_t> Receive(std::chrono::milliseconds timeout = 2s) {
-    pollfd entry{fd_.get(), POLLIN, 0};
+    pollfd entry{fd_.Get(), POLLIN, 0};
     std::uint8_t byte = 0;
-    if (::poll(&entry, 1, static_cast<int>(timeout.count())) == 1 && ::read(fd_.get(), &byte, 1) == 1) {
+    if (::poll(&entry, 1, static_cast<int>(timeout.count())) == 1 && ::read(fd_.Get(), &byte, 1) == 1) {
       return byte;
     }
     return std::nullopt;
@@ -252,15 +252,15 @@ class Host {
   }
 
   bool LineDropped() {
-    pollfd entry{fd_.get(), POLLIN, 0};
+    pollfd entry{fd_.Get(), POLLIN, 0};
     std::uint8_t byte = 0;
-    return ::poll(&entry, 1, 2000) == 1 && (entry.revents & POLLHUP) != 0 && ::read(fd_.get(), &byte, 1) <= 0;
+    return ::poll(&entry, 1, 2000) == 1 && (entry.revents & POLLHUP) != 0 && ::read(fd_.Get(), &byte, 1) <= 0;
   }
 
   const Bytes& sent() const { return sent_; }
 
  private:
-  UniqueFd fd_;
+  FileDescriptor fd_;
   Bytes sent_;
 };
 

@@ -55,7 +55,7 @@ TEST_F(WindowProgram, LoadThenProgramSendsTheImageWhileTheBarRunsFullAndBack) {
   EXPECT_TRUE(BarPassed({32768, 32768})) << "the program filled the bar";
   ASSERT_FALSE(bar.empty());
   EXPECT_EQ(bar.back().value, 0);
-  EXPECT_FALSE(form->ComPort1.Connected());
+  EXPECT_FALSE(form->ComPort1().Connected());
 }
 
 TEST_F(WindowProgram, PortFailureIsOneComErrorAndTheWindowStaysUsable) {
@@ -159,7 +159,7 @@ TEST_F(WindowProgram, InputDuringTheTransferReachesNoControlThenOrLater) {
   EXPECT_EQ(dialogs.fileDialogRuns, 0);
   EXPECT_TRUE(dialogs.plainMessages.empty());
   EXPECT_TRUE(form->COM_1->isChecked());
-  EXPECT_EQ(form->ComPort1.Port(), "COM1");
+  EXPECT_EQ(form->ComPort1().Port(), "COM1");
   EXPECT_TRUE(form->isVisible());
   const Images& images = form->LoadedImages();
   EXPECT_TRUE(images.KernelImage && images.ProgramImage);
