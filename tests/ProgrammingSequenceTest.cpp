@@ -9,12 +9,12 @@
 
 #include "Downloader.h"
 #include "ExpectedWire.h"
+#include "FileDescriptor.h"
 #include "ProgramMessages.h"
 #include "RecordingFeedback.h"
 #include "SRecords.h"
 #include "SimulatedDevice.h"
 #include "TempDir.h"
-#include "UniqueFd.h"
 
 namespace qvr {
 namespace {
@@ -99,9 +99,9 @@ class ProgrammingRun : public testing::Test {
   // Holds the host after its `count`th byte until the device's unasked byte
   // has reached the host's side of `device`'s line.
   void HoldAfterByte(std::size_t count, const test::SimulatedDevice& device) {
-    watchFd.reset(::open(device.Path().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    ASSERT_TRUE(watchFd.valid());
-    watch.lineFd = watchFd.get();
+    watchFd.Reset(::open(device.Path().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(watchFd.IsOpen());
+    watch.lineFd = watchFd.Get();
     watch.holdAfter = count;
   }
 
@@ -116,7 +116,7 @@ class ProgrammingRun : public testing::Test {
   test::RecordingFeedback feedback;
   Downloader downloader{images, feedback};
   WireWatch watch;
-  sim::UniqueFd watchFd;
+  FileDescriptor watchFd;
 };
 
 TEST_F(ProgrammingRun, ProgramsTheDeviceAndClosesThePort) {

@@ -100,7 +100,7 @@ TEST_F(WindowProgram, WithoutAKernelProgramSaysSoAndSendsNothing) {
 
   EXPECT_EQ(dialogs.messages, (std::vector<Message>{kernelMissing, kernelMissing}));
   EXPECT_TRUE(device.Finish().wire.empty());
-  EXPECT_FALSE(form->ComPort1.Connected());
+  EXPECT_FALSE(form->ComPort1().Connected());
   EXPECT_EQ(form->ProgressBar1->value(), 0);
 }
 
