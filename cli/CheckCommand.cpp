@@ -6,6 +6,7 @@
 #include "HexFormat.h"
 #include "LineTiming.h"
 #include "LoadDiagnostics.h"
+#include "LoadMessages.h"
 #include "ProgramRecords.h"
 
 namespace qvr::cli {
@@ -36,9 +37,23 @@ int CheckFile(const std::string& fileName, std::ostream& out, std::ostream& err)
   out << fileName << ": " << report.dataBytes << " data bytes";
   PrintRanges(report, out);
   out << '\n'
-      << records << " records of " << BlockSize << " bytes to send: " << lineBytes << " bytes, "
-      << std::fixed << std::setprecision(1) << LineSeconds(lineBytes) << " s at 9600 baud\n";
+      << records << " records of " << BlockSize << " bytes to send: " << lineBytes << " bytes, " << std::fixed
+      << std::setprecision(1) << LineSeconds(lineBytes) << " s at 9600 baud\n";
   return ExitOk;
+}
+
+bool CheckKernel(const std::string& kernelFile, std::ostream& out, std::ostream& err) {
+  Image image;
+  LoadReport report;
+  if (LoadHexFile(kernelFile, image, KernelBase, &report) != LoadResult::Loaded) {
+    err << KernelLoadFailedMessage().text << '\n';
+    err << LoadFailureWhere(kernelFile, report) << '\n';
+    return false;
+  }
+  out << kernelFile << ": kernel, " << report.dataBytes << " data bytes";
+  PrintRanges(report, out);
+  out << "; its first " << KernelSize << " bytes are sent\n";
+  return true;
 }
 
 }  // namespace qvr::cli

@@ -91,6 +91,7 @@ std::string FailureDetail(ProgramResult result, const RunDetail& run, const std:
   switch (result) {
     case ProgramResult::Programmed:
     case ProgramResult::NoFileLoaded:
+    case ProgramResult::KernelNotLoaded:
     case ProgramResult::CannotOpenPort:
       return "";
     case ProgramResult::NoResponse:
@@ -104,6 +105,9 @@ std::string FailureDetail(ProgramResult result, const RunDetail& run, const std:
     case ProgramResult::ProgrammingError:
       return RecordText(run) + " was refused with " + ReplyText(run) + ", expected 06: " + ResetAndRetry +
              "; check that the program file is meant for this device";
+    case ProgramResult::OutOfStep:
+      return "The device sent " + ReplyText(run) +
+             " when no answer was due: check that nothing else talks on the line, then " + ResetAndRetry;
     case ProgramResult::NoAcknowledge:
       return RecordText(run) + " got no answer within " + Seconds(RecordReplyMs) +
              " (expected 06): check the cable, then " + ResetAndRetry;

@@ -18,6 +18,10 @@ const QCommandLineOption PortOption({"p", "port"},
                                     "rfc2217://HOST:PORT. Given several times, the devices on all of them "
                                     "are programmed at once.",
                                     "PORT");
+const QCommandLineOption KernelOption("kernel",
+                                      "Read the kernel from FILE instead of Velkor.a20 in the current "
+                                      "directory.",
+                                      "FILE");
 const QCommandLineOption RepeatOption("repeat",
                                       "Station: after each board, wait for the next one on the same port "
                                       "and program it; Ctrl-C ends the station with a tally.");
@@ -32,7 +36,8 @@ const QCommandLineOption JsonOption("json",
 const QCommandLineOption QuietOption({"q", "quiet"}, "Print only failures.");
 const QCommandLineOption TraceOption("trace", "Print every byte sent and received, with time stamps.");
 const QCommandLineOption CheckOption("check",
-                                     "Load FILE and report its data or its first fault; send nothing.");
+                                     "Load FILE and the kernel and report their data or their first fault; "
+                                     "send nothing.");
 const QCommandLineOption ListPortsOption("list-ports", "List the serial ports of this machine.");
 const QCommandLineOption HelpOption({"h", "help"}, "Show this text.");
 const QCommandLineOption VersionOption({"V", "version"}, "Show the version.");
@@ -41,9 +46,9 @@ void Define(QCommandLineParser& parser) {
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
   parser.setApplicationDescription(
       "Download FILE, a Motorola S-record program (*.a20), into a QVR device in bootstrap\n"
-      "mode. The kernel Velkor.a20 is read from the current directory.");
+      "mode. The kernel Velkor.a20 is read from the current directory, or from --kernel FILE.");
   parser.addPositionalArgument("FILE", "The program file; put -- before a name that starts with -.");
-  parser.addOptions({PortOption, YesOption, JsonOption, QuietOption, RepeatOption, CountOption, LogOption,
+  parser.addOptions({PortOption, KernelOption, YesOption, JsonOption, QuietOption, RepeatOption, CountOption, LogOption,
                      TraceOption, CheckOption, ListPortsOption, HelpOption, VersionOption});
 }
 
@@ -72,6 +77,8 @@ std::optional<std::string> CheckCombinations(const QCommandLineParser& parser) {
                                                &RepeatOption, &CountOption, &LogOption, &TraceOption}))
       return (*other + " cannot go with " + mode).toStdString();
   }
+  if (parser.isSet(ListPortsOption) && parser.isSet(KernelOption))
+    return "--kernel cannot go with --list-ports";
   if (parser.isSet(JsonOption) && parser.isSet(QuietOption)) return "--json and --quiet cannot go together";
   if (parser.isSet(TraceOption) && parser.isSet(QuietOption)) return "--trace and --quiet cannot go together";
   if (parser.isSet(TraceOption) && parser.values(PortOption).size() > 1)
@@ -108,6 +115,8 @@ std::optional<std::string> CheckValues(const QCommandLineParser& parser) {
       return "--port " + name + " is given twice";
     ports.push_back(name);
   }
+  if (parser.isSet(KernelOption) && parser.value(KernelOption).isEmpty())
+    return "--kernel needs a file name, got ''";
   if (parser.isSet(LogOption) && parser.value(LogOption).isEmpty()) return "--log needs a file name, got ''";
   if (parser.isSet(CountOption) && !BoardCount(parser))
     return ("--count needs a number of boards from 1, got '" + parser.value(CountOption) + "'").toStdString();
@@ -125,6 +134,7 @@ Options Collect(const QCommandLineParser& parser) {
     for (const QString& port : parser.values(PortOption))
       options.ports.push_back(NormalPortName(port.toStdString()));
   }
+  if (parser.isSet(KernelOption)) options.kernel = parser.value(KernelOption).toStdString();
   options.repeat = parser.isSet(RepeatOption);
   if (parser.isSet(CountOption)) options.count = BoardCount(parser);
   options.logFile = parser.value(LogOption).toStdString();

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Image.h"
+
 namespace qvr::cli {
 
 enum class Command { Help, Version, Check, ListPorts, Program };
@@ -13,6 +15,7 @@ struct Options {
   Command command = Command::Program;
   std::string file;
   std::vector<std::string> ports{"COM1"};  // one download at a time on each
+  std::string kernel = KernelFileName;     // --kernel: by default from the current directory
   bool assumeReset = false;                // --yes: the device is already in bootstrap mode
   bool trace = false;
   bool json = false;         // standard output carries JSON lines only

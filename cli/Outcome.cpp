@@ -33,6 +33,8 @@ int ExitStatusFor(ProgramResult result) {
     // qvr-program loads the file before it programs; a file that did not load ends the run earlier.
     case ProgramResult::NoFileLoaded:
       return ExitFileMissing;
+    case ProgramResult::KernelNotLoaded:
+      return ExitKernelNotLoaded;
     case ProgramResult::CannotOpenPort:
       return ExitCannotOpenPort;
     case ProgramResult::NoResponse:
@@ -42,6 +44,7 @@ int ExitStatusFor(ProgramResult result) {
     case ProgramResult::EraseError:
       return ExitEraseError;
     case ProgramResult::ProgrammingError:
+    case ProgramResult::OutOfStep:
       return ExitProgrammingError;
     case ProgramResult::NoAcknowledge:
       return ExitNoAcknowledge;
@@ -126,7 +129,7 @@ QJsonObject ReceiptObject(const Outcome& outcome, const FileFacts& file,
       {"detail", QString::fromStdString(outcome.detail)},
       {"exit", outcome.exitStatus},
       {"seconds", Rounded(outcome.seconds)},
-      {"version", ToolVersion},
+      {"version", VersionText},
   };
 }
 

@@ -45,17 +45,16 @@ OutputStyle StyleFor(const Options& options, const Console& console) {
   return console.errIsTerminal && !options.trace ? OutputStyle::Terminal : OutputStyle::Plain;
 }
 
-int ReportLoadFailure(Screen& screen, const Images& images, const LoadReport& report, const Options& options,
-                      const FileFacts& file) {
-  const Message message = LoadFailedMessage(images.LoadStatus);
-  const std::string where = LoadFailureWhere(options.file, report);
-  screen.Failure(message.text);
+// The port, when there is just one, tells a script which device stayed unprogrammed.
+std::string SinglePort(const Options& options) { return options.ports.size() == 1 ? options.ports.front() : ""; }
+
+// A file that did not load ends the run before any port is opened; its
+// message has been shown, `where` says where the file went wrong.
+int ReportFailureBeforePorts(Screen& screen, const Message& message, const std::string& where, int exitStatus,
+                             const Options& options, const FileFacts& file) {
   screen.Failure(where);
-  // The port, when there is just one, tells a script which device stayed unprogrammed.
-  const std::string port = options.ports.size() == 1 ? options.ports.front() : "";
-  screen.Json(MessageObject(port, message));
-  Outcome outcome{
-      .port = port, .exitStatus = ExitCodeFor(images.LoadStatus), .message = message, .detail = where};
+  const std::string port = SinglePort(options);
+  Outcome outcome{.port = port, .exitStatus = exitStatus, .message = message, .detail = where};
   QJsonObject result = ResultObject(outcome, file);
   if (port.empty()) result.remove("port");
   screen.Json(result);
@@ -80,11 +79,11 @@ bool AskForReset(Screen& screen, const Options& options, std::istream& in,
   return !interrupted;
 }
 
-FileFacts DescribeFiles(const std::string& fileName, const LoadReport& report) {
-  FileFacts file{.name = fileName,
-                 .sha256 = FileSha256(fileName),
-                 .kernelName = KernelFileName,
-                 .kernelSha256 = FileSha256(KernelFileName)};
+FileFacts DescribeFiles(const Options& options, const LoadReport& report) {
+  FileFacts file{.name = options.file,
+                 .sha256 = FileSha256(options.file),
+                 .kernelName = options.kernel,
+                 .kernelSha256 = FileSha256(options.kernel)};
   for (const AddressRange& range : report.ranges)
     file.ranges.push_back(HexText(range.first, 4) + "-" + HexText(range.last, 4));
   return file;
@@ -136,11 +135,24 @@ int ProgramFile(const Options& options, Console console) {
                 static_cast<int>(options.ports.size()), console.columns);
   ScreenMessages messages(screen);
   Images images;
-  images.Initialize(messages);
+  LoadReport kernelReport;
+  images.Initialize(messages, options.kernel, &kernelReport);
   LoadReport report;
   images.LoadProgram(options.file, &report);
-  const FileFacts file = DescribeFiles(options.file, report);
-  if (!images.FileLoaded) return ReportLoadFailure(screen, images, report, options, file);
+  const FileFacts file = DescribeFiles(options, report);
+  // Start-up has said "Can not load 'Velkor.a20'": nothing may be sent, so
+  // the tool stops before any prompt or port.
+  if (!images.KernelLoaded) {
+    return ReportFailureBeforePorts(screen, KernelLoadFailedMessage(), LoadFailureWhere(options.kernel, kernelReport),
+                                    ExitKernelNotLoaded, options, file);
+  }
+  if (!images.FileLoaded) {
+    const Message message = LoadFailedMessage(images.LoadStatus);
+    screen.Failure(message.text);
+    screen.Json(MessageObject(SinglePort(options), message));
+    return ReportFailureBeforePorts(screen, message, LoadFailureWhere(options.file, report),
+                                    ExitCodeFor(images.LoadStatus), options, file);
+  }
 
   std::unique_ptr<ReceiptLog> receipts;
   if (!options.logFile.empty()) {

@@ -41,10 +41,13 @@ int main(int argc, char** argv) {
       std::cout << HelpText();
       return ExitOk;
     case Command::Version:
-      std::cout << "qvr-program (QVR Download) " << ToolVersion << '\n';
+      std::cout << qvr::VersionLine("qvr-program");
       return ExitOk;
-    case Command::Check:
-      return CheckFile(options->file, std::cout, std::cerr);
+    case Command::Check: {
+      const int status = CheckFile(options->file, std::cout, std::cerr);
+      CheckKernel(options->kernel, std::cout, std::cerr);
+      return status;
+    }
     case Command::ListPorts:
       return ListPorts(std::cout);
     case Command::Program:

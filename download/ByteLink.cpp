@@ -51,4 +51,44 @@ void Downloader::EnterPhase(Phase phase, int steps) {
   feedback_.PhaseStarted(phase, steps);
 }
 
+// A probe that timed out may still be answered, late, while the host has
+// moved on: the device answered the probe it got an answer for, and the
+// earlier ones too, each a little after the host stopped waiting. Nothing
+// on the wire tells such a reply apart from the answer to a later byte; but
+// the host knows how many probes went unanswered, so it knows how many bytes
+// may still come that belong to no later byte. Until the erase result, a
+// byte waiting before the sync byte goes out, and a byte read where 0xAA is
+// awaited (the sync reply, the erase result) that is not 0xAA, is taken for
+// one of those replies and dropped, as long as any are owed. The kernel
+// bytes' replies are never examined, so a late reply among them only shifts
+// them by one, and the erase wait drops the byte it pushed there. What the
+// host sends, in which order, and every time-out stay as they are.
+void Downloader::DropLateProbeReplies() {
+  for (; lateProbeReplies_ > 0; --lateProbeReplies_) {
+    CheckInterrupt();
+    const auto byte = ComPort1.Read(0);
+    if (!byte) return;
+    if (observer_) observer_->Received(*byte);
+  }
+}
+
+std::uint8_t Downloader::AwaitReply(std::uint16_t timeoutMs, std::uint8_t awaited) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  std::uint8_t reply = Rx(timeoutMs);
+  while (RxError == RxResult::Received && reply != awaited && lateProbeReplies_ > 0) {
+    --lateProbeReplies_;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    const std::uint8_t next = Rx(static_cast<std::uint16_t>(left));
+    // When nothing else comes, the byte that did come is the answer after all.
+    if (RxError != RxResult::Received) {
+      RxError = RxResult::Received;
+      break;
+    }
+    reply = next;
+  }
+  return reply;
+}
+
 }  // namespace qvr

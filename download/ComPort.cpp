@@ -29,9 +29,9 @@ PortBackend& ComPort::OpenBackend() {
 
 void ComPort::Purge() { OpenBackend().Purge(); }
 
-void ComPort::DiscardInput() { OpenBackend().DiscardInput(); }
-
 void ComPort::Write(std::uint8_t byte) { OpenBackend().Write(byte); }
+
+void ComPort::Drain() { OpenBackend().Drain(); }
 
 std::optional<std::uint8_t> ComPort::Read(int timeoutMs) { return OpenBackend().Read(timeoutMs); }
 

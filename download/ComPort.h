@@ -28,8 +28,8 @@ class ComPort {
 
   // Each of these throws PortError when the port is not open or fails.
   void Purge();
-  void DiscardInput();
   void Write(std::uint8_t byte);
+  void Drain();
   std::optional<std::uint8_t> Read(int timeoutMs);
 
   // Called after each open of a line whose USB adapter has a latency timer.

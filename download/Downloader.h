@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "ComPort.h"
 #include "Feedback.h"
@@ -28,11 +29,13 @@ enum class RxResult : std::uint8_t {
 enum class ProgramResult {
   Programmed,
   NoFileLoaded,
+  KernelNotLoaded,
   CannotOpenPort,
   NoResponse,
   IllegalResponse,
   EraseError,
   ProgrammingError,
+  OutOfStep,  // the device sent a byte nobody asked for during the program transfer
   NoAcknowledge,
   PortFailure,
   Interrupted,
@@ -81,12 +84,19 @@ class Downloader {
   ComPort ComPort1;
   TransferResult TransferStatus = TransferResult::Ok;
   RxResult RxError = RxResult::Received;
+  // After TransferProgram ended out of step: the byte and where it came; else empty.
+  std::string UnexpectedByte;
 
  private:
   ProgramResult RunOnOpenPort();
   std::optional<ProgramResult> WakeBootstrap();
   ProgramResult Report(ProgramResult result);
-  void SendDataRecord(std::size_t offset);
+  ProgramResult ProgramResultOfTransfer() const;
+  std::uint8_t AwaitReply(std::uint16_t timeoutMs, std::uint8_t awaited);
+  void DropLateProbeReplies();
+  bool FoundUnexpectedByte(const std::string& where);
+  bool SendDataRecord(std::size_t offset, int record);
+  void SendEndRecord(int records, bool inStep);
   void CheckInterrupt() const;
   void EnterPhase(Phase phase, int steps = 0);
 
@@ -95,6 +105,9 @@ class Downloader {
   WireObserver* observer_ = nullptr;
   const std::atomic<bool>* interrupt_ = nullptr;
   RunDetail run_;
+  // Probes that went unanswered before the one that was answered: their
+  // replies may still come, late, until the erase result.
+  int lateProbeReplies_ = 0;
 };
 
 }  // namespace qvr

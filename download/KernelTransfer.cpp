@@ -27,11 +27,13 @@ void Downloader::TransferKernel() {
   if (RxError == RxResult::Received) EnterPhase(Phase::Erase);
   if (RxError != RxResult::Received) {
     TransferStatus = TransferResult::NoResponse;
-  } else if (const std::uint8_t reply = Rx(EraseReplyMs); RxError != RxResult::Received) {
+  } else if (const std::uint8_t reply = AwaitReply(EraseReplyMs, EraseDone); RxError != RxResult::Received) {
     TransferStatus = TransferResult::NoResponse;
   } else if (reply != EraseDone) {
     TransferStatus = TransferResult::EraseError;
   }
+  // From here on a byte nobody asked for is no late probe reply but a fault.
+  lateProbeReplies_ = 0;
   feedback_.SetProgressPosition(0);
 }
 

@@ -18,10 +18,11 @@ class PortBackend {
 
   // Discards what was received and not read, and what was not yet sent.
   virtual void Purge() = 0;
-  // Discards only what was received and not read.
-  virtual void DiscardInput() = 0;
   // Returns once the byte has been handed to the line.
   virtual void Write(std::uint8_t byte) = 0;
+  // Returns once everything written has left for the device, as far as the
+  // line can tell.
+  virtual void Drain() = 0;
   // One byte, or nothing when none arrives within `timeoutMs`.
   virtual std::optional<std::uint8_t> Read(int timeoutMs) = 0;
 

@@ -1,5 +1,7 @@
 #include "ProgramMessages.h"
 
+#include "LoadMessages.h"
+
 namespace qvr {
 
 namespace {
@@ -18,6 +20,8 @@ Message ResultMessage(ProgramResult result) {
       return {"Programming ok", InfoCaption, MessageIcon::Information};
     case ProgramResult::NoFileLoaded:
       return {"No file loaded", "File error", MessageIcon::Error};
+    case ProgramResult::KernelNotLoaded:
+      return KernelLoadFailedMessage();
     case ProgramResult::CannotOpenPort:
       return {"Cannot open COM port", PortCaption, MessageIcon::Error};
     case ProgramResult::NoResponse:
@@ -27,6 +31,7 @@ Message ResultMessage(ProgramResult result) {
     case ProgramResult::EraseError:
       return {"Erase error", ErrorCaption, MessageIcon::Error};
     case ProgramResult::ProgrammingError:
+    case ProgramResult::OutOfStep:
       return {"Programming error", TransferErrorCaption, MessageIcon::Error};
     case ProgramResult::NoAcknowledge:
       return {"No response from target", TransferErrorCaption, MessageIcon::Error};
@@ -38,5 +43,13 @@ Message ResultMessage(ProgramResult result) {
 }
 
 Message PortErrorMessage(const std::string& reason) { return {reason, PortCaption, MessageIcon::Error}; }
+
+Message OutOfStepMessage(const std::string& unexpectedByte) {
+  Message message = ResultMessage(ProgramResult::OutOfStep);
+  message.text +=
+      "\nQVR sent the byte " + unexpectedByte +
+      ", which answers nothing: it is out of step with the download. Reset it and program it again.";
+  return message;
+}
 
 }  // namespace qvr

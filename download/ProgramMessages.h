@@ -14,4 +14,7 @@ Message ResultMessage(ProgramResult result);
 
 Message PortErrorMessage(const std::string& reason);
 
+// "Programming error", and which byte came unasked where (Downloader::UnexpectedByte).
+Message OutOfStepMessage(const std::string& unexpectedByte);
+
 }  // namespace qvr

@@ -35,45 +35,90 @@ class RecordWriter {
   Downloader& link_;
 };
 
+std::string After(int record) {
+  return record == 0 ? "after the erase result" : "after record " + std::to_string(record);
+}
+
 }  // namespace
 
-void Downloader::SendDataRecord(std::size_t offset) {
+// The device answers each record once, and only once the record's CR has
+// reached it. So a byte that is waiting before a record starts, or before its
+// CR goes out once the rest has left the line, is no answer to that record:
+// it is a second answer to the record before, or a byte sent unasked. Either
+// way the device is out of step with the download, and the run must not end
+// in "Programming ok". Only the first such byte is read, to name it.
+bool Downloader::FoundUnexpectedByte(const std::string& where) {
+  if (!UnexpectedByte.empty()) return true;
+  CheckInterrupt();
+  const auto byte = ComPort1.Read(0);
+  if (!byte) return false;
+  if (observer_) observer_->Received(*byte);
+  run_.reply = *byte;
+  UnexpectedByte = HexText(*byte, 2) + " " + where;
+  return true;
+}
+
+// Sends data record `record` (1-based) unless the device is out of step
+// already; true when it went out.
+bool Downloader::SendDataRecord(std::size_t offset, int record) {
+  if (FoundUnexpectedByte(After(record - 1))) return false;
   ++run_.recordsSent;
   run_.recordOffset = offset;
-  // Only the answer to this record may count as its acknowledgement, not a
-  // byte the device or a noisy line sent unasked before it.
-  ComPort1.DiscardInput();
   Tx(RecordMark);
-  RecordWriter record(*this);
-  record.SendHexByte(static_cast<std::uint8_t>(BlockSize));
-  record.SendHexWord(static_cast<std::uint16_t>(offset));
-  record.SendHexByte(DataRecordType);
-  for (std::size_t i = offset; i < offset + BlockSize; ++i) record.SendHexByte((*images_.ProgramImage)[i]);
-  record.SendChecksum();
+  RecordWriter writer(*this);
+  writer.SendHexByte(static_cast<std::uint8_t>(BlockSize));
+  writer.SendHexWord(static_cast<std::uint16_t>(offset));
+  writer.SendHexByte(DataRecordType);
+  for (std::size_t i = offset; i < offset + BlockSize; ++i) writer.SendHexByte((*images_.ProgramImage)[i]);
+  writer.SendChecksum();
+  ComPort1.Drain();
+  // A byte found here came while the record was on its way. The record still
+  // goes out whole and its answer is awaited, so that the end record does not
+  // reach a device busy with it.
+  FoundUnexpectedByte("while record " + std::to_string(record) + " was sent");
   Tx(CarriageReturn);
+  return true;
+}
+
+// Sent in every case, so the device leaves its receive loop. While the run
+// is still good, a byte waiting before the end record or before its CR is a
+// second answer to the last data record.
+void Downloader::SendEndRecord(int records, bool inStep) {
+  const std::size_t carriageReturn = EndRecordLength - 2;
+  if (inStep) FoundUnexpectedByte(After(records));
+  for (std::size_t i = 0; i < carriageReturn; ++i) Tx(static_cast<std::uint8_t>(EndRecord[i]));
+  if (inStep && UnexpectedByte.empty()) {
+    ComPort1.Drain();
+    FoundUnexpectedByte(After(records));
+  }
+  for (std::size_t i = carriageReturn; i < EndRecordLength; ++i) Tx(static_cast<std::uint8_t>(EndRecord[i]));
 }
 
 void Downloader::TransferProgram() {
   feedback_.SetProgressMax(static_cast<int>(ImageSize));
   EnterPhase(Phase::Records, static_cast<int>(CountDataRecords(*images_.ProgramImage)));
+  UnexpectedByte.clear();
   bool failed = false;
   bool unanswered = false;
+  int records = 0;
   for (std::size_t offset = 0; offset < ImageSize && !failed; offset += BlockSize) {
     if (!IsBlankBlock(*images_.ProgramImage, offset)) {
-      SendDataRecord(offset);
-      const std::uint8_t reply = Rx(RecordReplyMs);
-      unanswered = RxError != RxResult::Received;
-      failed = unanswered || reply != RecordAccepted;
-      if (!failed) feedback_.StepDone(++run_.recordsAcknowledged);
+      failed = !SendDataRecord(offset, ++records);
+      if (!failed) {
+        const std::uint8_t reply = Rx(RecordReplyMs);
+        unanswered = RxError != RxResult::Received;
+        failed = unanswered || reply != RecordAccepted || !UnexpectedByte.empty();
+        if (!failed) feedback_.StepDone(++run_.recordsAcknowledged);
+      }
     }
     feedback_.SetProgressPosition(static_cast<int>(offset + BlockSize));
   }
-  // The end record goes out in every case, so the device leaves its receive loop.
   if (!failed) EnterPhase(Phase::EndRecord);
-  for (std::size_t i = 0; i < EndRecordLength; ++i) Tx(static_cast<std::uint8_t>(EndRecord[i]));
-  TransferStatus = !failed      ? TransferResult::Ok
-                   : unanswered ? TransferResult::NoResponse
-                                : TransferResult::ProgrammingError;
+  SendEndRecord(records, !failed);
+  TransferStatus = !UnexpectedByte.empty() ? TransferResult::ProgrammingError
+                   : !failed               ? TransferResult::Ok
+                   : unanswered            ? TransferResult::NoResponse
+                                           : TransferResult::ProgrammingError;
   feedback_.SetProgressPosition(0);
 }
 

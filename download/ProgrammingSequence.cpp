@@ -6,13 +6,17 @@
 namespace qvr {
 
 ProgramResult Downloader::Report(ProgramResult result) {
-  feedback_.ShowMessage(ResultMessage(result));
+  feedback_.ShowMessage(result == ProgramResult::OutOfStep ? OutOfStepMessage(UnexpectedByte)
+                                                           : ResultMessage(result));
   return result;
 }
 
 ProgramResult Downloader::ProgramDevice() {
   run_ = {};
   if (!images_.FileLoaded) return Report(ProgramResult::NoFileLoaded);
+  // Whatever a failed load left in the kernel image is no kernel: sending it
+  // would put broken code into the device.
+  if (!images_.KernelLoaded) return Report(ProgramResult::KernelNotLoaded);
   feedback_.AskToProceed(ResetMessage());
   ComPort1.Open();
   if (!ComPort1.Connected()) return Report(ProgramResult::CannotOpenPort);
@@ -39,26 +43,41 @@ ProgramResult Downloader::RunOnOpenPort() {
   if (TransferStatus == TransferResult::NoResponse) return Report(ProgramResult::NoResponse);
   if (TransferStatus == TransferResult::EraseError) return Report(ProgramResult::EraseError);
   TransferProgram();
-  const ProgramResult result = TransferStatus == TransferResult::Ok           ? ProgramResult::Programmed
-                               : TransferStatus == TransferResult::NoResponse ? ProgramResult::NoAcknowledge
-                                                                              : ProgramResult::ProgrammingError;
+  const ProgramResult result = ProgramResultOfTransfer();
   Report(result);
   ComPort1.Close();
   return result;
 }
 
+ProgramResult Downloader::ProgramResultOfTransfer() const {
+  switch (TransferStatus) {
+    case TransferResult::Ok:
+      return ProgramResult::Programmed;
+    case TransferResult::NoResponse:
+      return ProgramResult::NoAcknowledge;
+    case TransferResult::EraseError:
+    case TransferResult::ProgrammingError:
+      break;
+  }
+  return UnexpectedByte.empty() ? ProgramResult::ProgrammingError : ProgramResult::OutOfStep;
+}
+
 std::optional<ProgramResult> Downloader::WakeBootstrap() {
   EnterPhase(Phase::Probe);
+  int attempts = 0;
   bool answered = false;
-  for (int attempt = 0; attempt < ProbeAttempts && !answered; ++attempt) {
+  while (attempts < ProbeAttempts && !answered) {
+    ++attempts;
     Tx(Probe);
     Rx(ProbeReplyMs);
     answered = RxError == RxResult::Received;
   }
   if (!answered) return ProgramResult::NoResponse;
+  lateProbeReplies_ = attempts - 1;
+  DropLateProbeReplies();
   EnterPhase(Phase::Sync);
   Tx(Sync);
-  const std::uint8_t reply = Rx(SyncReplyMs);
+  const std::uint8_t reply = AwaitReply(SyncReplyMs, SyncReply);
   if (RxError != RxResult::Received) return ProgramResult::NoResponse;
   if (reply != SyncReply) return ProgramResult::IllegalResponse;
   return std::nullopt;

@@ -27,7 +27,6 @@ constexpr std::uint8_t NoFlowControl = 1;
 constexpr std::uint8_t DtrOff = 9;
 constexpr std::uint8_t RtsOff = 12;
 constexpr std::uint8_t NoInboundFlowControl = 14;
-constexpr std::uint8_t PurgeReceived = 1;
 constexpr std::uint8_t PurgeBoth = 3;
 
 // 9600 baud, 8N1, no flow control, DTR and RTS inactive.
@@ -58,7 +57,8 @@ class Rfc2217Port : public PortBackend {
   Rfc2217Port(std::string portName, const NetworkAddress& address);
 
   void Purge() override { Discard(PurgeBoth); }
-  void DiscardInput() override { Discard(PurgeReceived); }
+  // As for a raw port: when the server's line has sent a byte is not seen here.
+  void Drain() override {}
   void Write(std::uint8_t byte) override {
     ReportAsPortError(name_, "cannot write", [&] { connection_.SendToDevice(Escape(byte)); });
   }

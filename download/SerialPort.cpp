@@ -2,12 +2,16 @@
 
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "LowLatencyRequest.h"
 #include "PortError.h"
@@ -68,8 +72,8 @@ class SerialPort : public PortBackend {
   bool IsOpen() const override { return port_.isOpen(); }
   std::optional<AdapterLatency> Latency() const override { return latency_; }
   void Purge() override;
-  void DiscardInput() override;
   void Write(std::uint8_t byte) override;
+  void Drain() override;
   std::optional<std::uint8_t> Read(int timeoutMs) override;
 
  private:
@@ -157,10 +161,6 @@ void SerialPort::Purge() {
   if (!port_.isOpen() || !port_.clear(QSerialPort::AllDirections)) Fail("cannot purge");
 }
 
-void SerialPort::DiscardInput() {
-  if (!port_.isOpen() || !port_.clear(QSerialPort::Input)) Fail("cannot purge");
-}
-
 void SerialPort::Write(std::uint8_t byte) {
   const char data = static_cast<char>(byte);
   if (!port_.isOpen() || port_.write(&data, 1) != 1) Fail("cannot write");
@@ -170,6 +170,23 @@ void SerialPort::Write(std::uint8_t byte) {
     if (!port_.waitForBytesWritten(WriteTimeoutMs)) Fail("cannot write");
   }
   if (port_.error() != QSerialPort::NoError) Fail("cannot write");
+}
+
+// tcdrain() alone has no time-out, so first wait, bounded like a write, for
+// the driver's queue to empty; tcdrain() then only waits for the last bytes
+// in the adapter, which the driver bounds itself.
+void SerialPort::Drain() {
+#ifdef __linux__
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WriteTimeoutMs);
+  int queued = 0;
+  while (::ioctl(port_.handle(), TIOCOUTQ, &queued) == 0 && queued > 0) {
+    if (std::chrono::steady_clock::now() >= deadline) Fail("cannot write");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+#endif
+  while (::tcdrain(port_.handle()) != 0) {
+    if (errno != EINTR) Fail("cannot write");
+  }
 }
 
 std::optional<std::uint8_t> SerialPort::Read(int timeoutMs) {

@@ -12,10 +12,12 @@ class TcpPort : public PortBackend {
   TcpPort(std::string portName, const NetworkAddress& address)
       : name_(std::move(portName)), connection_(address) {}
 
-  void Purge() override { DiscardInput(); }
-  void DiscardInput() override {
+  void Purge() override {
     ReportAsPortError(name_, "cannot purge", [&] { connection_.DiscardReceived(); });
   }
+  // The server's line sends on its own time, which the connection cannot
+  // see; each byte has left at once (Nagle is off), which is all it can tell.
+  void Drain() override {}
   void Write(std::uint8_t byte) override {
     ReportAsPortError(name_, "cannot write", [&] { connection_.SendToDevice({byte}); });
   }

@@ -4,11 +4,11 @@
 
 namespace qvr {
 
-void Images::Initialize(Feedback& feedback, const std::string& kernelFile) {
+void Images::Initialize(Feedback& feedback, const std::string& kernelFile, LoadReport* kernelReport) {
   KernelImage = std::make_unique<Image>();
   ProgramImage = std::make_unique<Image>();
   FileLoaded = false;
-  LoadStatus = LoadHexFile(kernelFile, *KernelImage, KernelBase);
+  LoadStatus = LoadHexFile(kernelFile, *KernelImage, KernelBase, kernelReport);
   KernelLoaded = LoadStatus == LoadResult::Loaded;
   if (!KernelLoaded) feedback.ShowMessage(KernelLoadFailedMessage());
 }

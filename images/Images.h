@@ -15,8 +15,9 @@ namespace qvr {
 class Images {
  public:
   // Allocates both images and loads the kernel file, by default from the
-  // current directory.
-  void Initialize(Feedback& feedback, const std::string& kernelFile = KernelFileName);
+  // current directory; `kernelReport`, when given, says how the load went.
+  void Initialize(Feedback& feedback, const std::string& kernelFile = KernelFileName,
+                  LoadReport* kernelReport = nullptr);
 
   // Releases both images.
   void Finitialize();
@@ -28,7 +29,7 @@ class Images {
   std::unique_ptr<Image> KernelImage;
   std::unique_ptr<Image> ProgramImage;
   bool FileLoaded = false;
-  bool KernelLoaded = false;
+  bool KernelLoaded = false;  // false: the kernel image holds no kernel, and nothing may be sent
   LoadResult LoadStatus = LoadResult::Loaded;
 };
 

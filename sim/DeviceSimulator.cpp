@@ -1,6 +1,8 @@
 #include "DeviceSimulator.h"
 
 #include <algorithm>
+#include <chrono>
+#include <deque>
 #include <span>
 #include <utility>
 
@@ -16,7 +18,14 @@ namespace {
 
 using namespace protocol;
 
+using Clock = std::chrono::steady_clock;
+
 std::string ReplyText(std::optional<std::uint8_t> reply) { return reply ? HexText(*reply) : "no reply"; }
+
+// A probe reply held back: until `due`, or without one until the host's next byte.
+struct LateReply {
+  std::optional<Clock::time_point> due;
+};
 
 // One session, fed byte by byte. Each phase has a handler; replies go out
 // from inside the handlers so the host sees them in protocol order.
@@ -28,12 +37,12 @@ class Session {
   SessionResult Run() {
     try {
       while (!end_) {
-        const bool started = !result_.wire.empty();
-        const auto byte =
-            line_.Read(started ? std::optional(HostLine::Duration(options_.idleResetMs)) : std::nullopt);
+        const auto byte = line_.Read(ReadLimit());
         if (byte) {
+          lastByte_ = Clock::now();
+          SendLateReplies(true);
           OnByte(*byte);
-        } else {
+        } else if (!SendLateReplies(false) && Clock::now() >= IdleResetAt()) {
           OnSilence();
         }
       }
@@ -69,6 +78,49 @@ class Session {
     }
   }
 
+  // Until the idle reset, or the next late reply that falls due if sooner;
+  // before the host's first byte there is no limit.
+  std::optional<HostLine::Duration> ReadLimit() const {
+    if (result_.wire.empty()) {
+      return std::nullopt;
+    }
+    auto until = IdleResetAt();
+    if (!lateReplies_.empty() && lateReplies_.front().due) {
+      until = std::min(until, *lateReplies_.front().due);
+    }
+    return std::max(HostLine::Duration::zero(), std::chrono::ceil<HostLine::Duration>(until - Clock::now()));
+  }
+
+  Clock::time_point IdleResetAt() const { return *lastByte_ + HostLine::Duration(options_.idleResetMs); }
+
+  // Sends the late replies now due, in order; false if there were none.
+  bool SendLateReplies(bool hostByteCame) {
+    bool sent = false;
+    while (!lateReplies_.empty()) {
+      const auto& due = lateReplies_.front().due;
+      if (due ? Clock::now() < *due : !hostByteCame) {
+        break;
+      }
+      lateReplies_.pop_front();
+      Reply(kProbeReply);
+      Note("late probe reply sent");
+      sent = true;
+    }
+    return sent;
+  }
+
+  // The device erases meanwhile; late probe replies still go out when due.
+  void PauseServingLateReplies(HostLine::Duration duration) {
+    const auto end = Clock::now() + duration;
+    for (SendLateReplies(false); Clock::now() < end; SendLateReplies(false)) {
+      auto until = end;
+      if (!lateReplies_.empty() && lateReplies_.front().due) {
+        until = std::min(until, *lateReplies_.front().due);
+      }
+      line_.Pause(std::chrono::ceil<HostLine::Duration>(until - Clock::now()));
+    }
+  }
+
   void OnSilence() {
     if (result_.phase == SessionPhase::End) {
       Violation("end record not followed by LF");
@@ -92,7 +144,13 @@ class Session {
   }
 
   void AnswerProbe() {
-    Reply(kProbeReply);
+    if (options_.probeReplyOnNextByte) {
+      lateReplies_.push_back({});
+    } else if (options_.probeReplyDelayMs) {
+      lateReplies_.push_back({Clock::now() + HostLine::Duration(*options_.probeReplyDelayMs)});
+    } else {
+      Reply(kProbeReply);
+    }
     Note("probe " + std::to_string(result_.probesSeen) + " answered");
     result_.phase = SessionPhase::Sync;
   }
@@ -109,6 +167,9 @@ class Session {
     }
     if (options_.syncReply) {
       Reply(*options_.syncReply);
+    }
+    if (options_.syncReply != kDeviceOk) {
+      Fault("answered the sync byte with " + ReplyText(options_.syncReply));
     }
     Note("sync answered with " + ReplyText(options_.syncReply));
     result_.phase = SessionPhase::KernelLength;
@@ -131,6 +192,7 @@ class Session {
     result_.kernel.push_back(byte);
     if (!silent_ && options_.kernelStall && result_.kernel.size() > *options_.kernelStall) {
       Note("stalling: no more replies after " + std::to_string(*options_.kernelStall) + " kernel bytes");
+      Fault("stopped answering after " + std::to_string(*options_.kernelStall) + " kernel bytes");
       silent_ = true;
     }
     Reply(byte);
@@ -144,17 +206,25 @@ class Session {
     result_.phase = SessionPhase::Program;
     const auto reply = silent_ ? std::nullopt : options_.eraseReply;
     if (!reply) {
+      Fault("never sent the erase result");
       StopData("the erase result that never came");
       return;
     }
-    line_.Pause(HostLine::Duration(options_.eraseDelayMs));
-    Reply(*reply);
+    PauseServingLateReplies(HostLine::Duration(options_.eraseDelayMs));
+    // The stray byte goes out in the same write, so the host finds it waiting
+    // as soon as it has read the erase result.
+    std::vector<std::uint8_t> bytes{*reply};
+    if (options_.strayByte) {
+      bytes.push_back(*options_.strayByte);
+    }
+    Reply(bytes);
     Note("erase result " + HexText(*reply) + " sent");
     if (options_.strayByte) {
-      Reply(*options_.strayByte);
       Note("stray byte " + HexText(*options_.strayByte) + " sent");
+      Fault("sent " + HexText(*options_.strayByte) + " unasked after the erase result");
     }
     if (*reply != kDeviceOk) {
+      Fault("reported erase failure " + HexText(*reply));
       StopData("erase failure " + HexText(*reply));
     }
   }
@@ -171,9 +241,23 @@ class Session {
     }
     inStrayBytes_ = false;
     record_.push_back(byte);
+    if (record_.size() == 1) {
+      OnRecordStart(result_.recordsReceived + 1);
+    }
     if (byte == '\r' || record_.size() == kDataRecordSize) {
       OnLine(std::exchange(record_, {}));
     }
+  }
+
+  // The stray byte leaves while the rest of record k is still on its way.
+  void OnRecordStart(int k) {
+    const auto stray = options_.strayInRecord.find(k);
+    if (stray == options_.strayInRecord.end()) {
+      return;
+    }
+    Reply(stray->second);
+    Note("stray byte " + HexText(stray->second) + " sent during record " + std::to_string(k));
+    Fault("sent " + HexText(stray->second) + " unasked during record " + std::to_string(k));
   }
 
   void OnLine(const std::vector<std::uint8_t>& line) {
@@ -222,13 +306,33 @@ class Session {
   void ReplyToRecord(int k) {
     const auto reply = silent_ ? std::nullopt : options_.RecordReply(k);
     if (!reply) {
+      Fault("did not answer record " + std::to_string(k));
       StopData("unanswered record " + std::to_string(k));
       return;
     }
-    Reply(*reply);
+    if (*reply == kAck && options_.doubleAckGapMs) {
+      SendDoubleAck(k);
+    } else {
+      Reply(*reply);
+    }
     if (*reply != kAck) {
+      Fault("refused record " + std::to_string(k) + " with " + HexText(*reply));
       StopData("record " + std::to_string(k) + " was refused with " + HexText(*reply));
     }
+  }
+
+  // Without a gap both go out in one write, so the host finds the second
+  // waiting as soon as it has read the first.
+  void SendDoubleAck(int k) {
+    const int gapMs = *options_.doubleAckGapMs;
+    if (gapMs == 0) {
+      Reply(std::vector<std::uint8_t>{kAck, kAck});
+    } else {
+      Reply(kAck);
+      line_.Pause(HostLine::Duration(gapMs));
+      Reply(kAck);
+    }
+    Fault("acknowledged record " + std::to_string(k) + " twice");
   }
 
   void OnAfterEndRecord(std::uint8_t byte) {
@@ -236,6 +340,13 @@ class Session {
       Violation("byte " + HexText(byte) + " after the end record's CR, expected LF");
     }
     end_ = SessionEnd::EndRecord;
+  }
+
+  // Keeps the first.
+  void Fault(const std::string& what) {
+    if (result_.deviceFault.empty()) {
+      result_.deviceFault = what;
+    }
   }
 
   // From here on only the end record may come; the first reason is kept.
@@ -248,6 +359,12 @@ class Session {
   void Reply(std::uint8_t byte) {
     if (!silent_) {
       line_.Reply(byte);
+    }
+  }
+
+  void Reply(std::span<const std::uint8_t> bytes) {
+    if (!silent_) {
+      line_.Reply(bytes);
     }
   }
 
@@ -271,6 +388,8 @@ class Session {
   HostLine& line_;
   SessionResult result_;
   std::optional<SessionEnd> end_;
+  std::optional<Clock::time_point> lastByte_;
+  std::deque<LateReply> lateReplies_;
   bool silent_ = false;  // after a kernel stall the device never speaks again
   int lengthBytes_ = 0;
   std::vector<std::uint8_t> record_;

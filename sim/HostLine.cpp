@@ -55,12 +55,29 @@ std::optional<std::uint8_t> HostLine::Read(std::optional<Duration> timeout) {
   }
 }
 
-void HostLine::Reply(std::uint8_t byte) {
+void HostLine::Reply(std::uint8_t byte) { Reply(std::span(&byte, 1)); }
+
+void HostLine::Reply(std::span<const std::uint8_t> bytes) {
   Pause(replyDelay_);
-  CrossLine(toHostFree_);
-  while (!TryWrite(byte)) {
-    ThrowIfStopped();
-    WaitFor(POLLOUT, kSlice);
+  if (byteTime_ == Clock::duration::zero()) {
+    WriteAll(bytes);
+    return;
+  }
+  // On a paced line each byte takes its own time, the next right after it.
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    CrossLine(toHostFree_, i > 0);
+    WriteAll(bytes.subspan(i, 1));
+  }
+}
+
+void HostLine::WriteAll(std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const std::size_t taken = TryWrite(bytes);
+    bytes = bytes.subspan(taken);
+    if (taken == 0) {
+      ThrowIfStopped();
+      WaitFor(POLLOUT, kSlice);
+    }
   }
 }
 
@@ -94,17 +111,20 @@ std::optional<std::uint8_t> HostLine::TryRead() {
   return std::nullopt;
 }
 
-// False if the byte must be retried later. With nobody holding the slave
-// open (EIO) the byte is dropped, as it would be on a cable with no host.
-bool HostLine::TryWrite(std::uint8_t byte) {
-  const ssize_t count = ::write(fd_, &byte, 1);
-  if (count == 1 || (count < 0 && errno == EIO)) {
-    return true;
+// With nobody holding the slave open (EIO) the bytes are dropped, as they
+// would be on a cable with no host.
+std::size_t HostLine::TryWrite(std::span<const std::uint8_t> bytes) {
+  const ssize_t count = ::write(fd_, bytes.data(), bytes.size());
+  if (count > 0) {
+    return static_cast<std::size_t>(count);
+  }
+  if (count < 0 && errno == EIO) {
+    return bytes.size();
   }
   if (count < 0 && !IsTransient(errno)) {
     ThrowErrno("write to pty master");
   }
-  return false;
+  return 0;
 }
 
 void HostLine::WaitFor(short events, Duration limit) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <stop_token>
 
 namespace qvr::sim {
@@ -32,6 +33,9 @@ class HostLine {
 
   // Sends one byte after the reply delay.
   void Reply(std::uint8_t byte);
+  // Sends the bytes after the reply delay, in one write where the pty takes
+  // them all, so the host finds them together.
+  void Reply(std::span<const std::uint8_t> bytes);
 
   void Pause(Duration duration);
 
@@ -44,7 +48,10 @@ class HostLine {
   void CrossLine(Clock::time_point& lineFree, bool queued = false);
   void PauseUntil(Clock::time_point end);
   std::optional<std::uint8_t> TryRead();
-  bool TryWrite(std::uint8_t byte);
+  // How many leading bytes were taken; 0 if they must be retried later.
+  std::size_t TryWrite(std::span<const std::uint8_t> bytes);
+  // Writes every byte of `bytes`, waiting while the pty is full.
+  void WriteAll(std::span<const std::uint8_t> bytes);
   void WaitFor(short events, Duration limit);
   void ThrowIfStopped() const;
 

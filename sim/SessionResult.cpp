@@ -39,7 +39,8 @@ std::string Describe(const SessionResult& result) {
          " in phase " + std::string(PhaseName(result.phase)) + "; " + std::to_string(result.probesSeen) +
          " probes, " + std::to_string(result.kernel.size()) + " kernel bytes, " +
          std::to_string(result.recordsReceived) + " data records, " +
-         std::to_string(result.violations.size()) + " violations";
+         std::to_string(result.violations.size()) + " violations" +
+         (result.deviceFault.empty() ? "" : "; the device " + result.deviceFault);
 }
 
 }  // namespace qvr::sim

@@ -31,15 +31,20 @@ struct SessionResult {
   std::vector<std::uint8_t> image = std::vector<std::uint8_t>(protocol::kImageSize, 0xFF);
   std::vector<std::uint8_t> wire;  // every byte from the host, in order
   std::vector<std::string> violations;
+  // The first thing the device did that a host must not take for success (a
+  // withheld or refused reply, an unasked byte, a double ACK); empty when it
+  // answered everything as a working device does.
+  std::string deviceFault;
 
   bool completed() const { return end == SessionEnd::EndRecord; }
-  bool ok() const { return completed() && violations.empty(); }
+  // Good only when the host, too, could report the device programmed.
+  bool ok() const { return completed() && violations.empty() && deviceFault.empty(); }
 };
 
 std::string_view PhaseName(SessionPhase phase);
 std::string_view EndName(SessionEnd end);
 
-// One line for logs: good or bad, how it ended, and the counts.
+// One line for logs: good or bad, how it ended, the counts, and the device's fault.
 std::string Describe(const SessionResult& result);
 
 }  // namespace qvr::sim

@@ -41,13 +41,36 @@ std::optional<std::uint8_t> ParseReply(std::string_view text) {
   return static_cast<std::uint8_t>(value);
 }
 
-void AddRecordReply(SimOptions& options, std::string_view text) {
+// "K=VALUE": a 1-based record number and the text after '='.
+std::pair<int, std::string_view> ParseRecordPair(std::string_view text, std::string_view form) {
   const auto equals = text.find('=');
   if (equals == std::string_view::npos) {
-    throw OptionError("'" + std::string(text) + "' is not K=HEX or K=none");
+    throw OptionError("'" + std::string(text) + "' is not " + std::string(form));
   }
-  const int record = ParseNumber(text.substr(0, equals), 1, kMaxRecord);
-  options.recordReplies[record] = ParseReply(text.substr(equals + 1));
+  return {ParseNumber(text.substr(0, equals), 1, kMaxRecord), text.substr(equals + 1)};
+}
+
+void AddRecordReply(SimOptions& options, std::string_view text) {
+  const auto [record, reply] = ParseRecordPair(text, "K=HEX or K=none");
+  options.recordReplies[record] = ParseReply(reply);
+}
+
+void AddStrayInRecord(SimOptions& options, std::string_view text) {
+  const auto [record, value] = ParseRecordPair(text, "K=HEX");
+  const auto byte = ParseReply(value);
+  if (!byte) {
+    throw OptionError("'" + std::string(value) + "' is not a hex byte");
+  }
+  options.strayInRecord[record] = *byte;
+}
+
+// "MS", or "next": held back until the host's next byte.
+void SetProbeReplyDelay(SimOptions& options, std::string_view text) {
+  options.probeReplyOnNextByte = text == "next";
+  options.probeReplyDelayMs.reset();
+  if (!options.probeReplyOnNextByte) {
+    options.probeReplyDelayMs = ParseNumber(text, 0, kMaxDelayMs);
+  }
 }
 
 using Apply = std::function<void(SimOptions&, std::string_view)>;
@@ -70,12 +93,15 @@ const std::map<std::string, Apply, std::less<>>& ValueOptions() {
   static const std::map<std::string, Apply, std::less<>> options = {
       {"--link", Text(&SimOptions::linkPath)},
       {"--answer-probe", Number(&SimOptions::answerProbe, 0, kMaxRecord)},
+      {"--probe-reply-delay", SetProbeReplyDelay},
       {"--sync-reply", Reply(&SimOptions::syncReply)},
       {"--kernel-stall", Number(&SimOptions::kernelStall, 0, static_cast<int>(protocol::kKernelSize))},
       {"--erase-reply", Reply(&SimOptions::eraseReply)},
       {"--erase-delay", Number(&SimOptions::eraseDelayMs, 0, kMaxDelayMs)},
       {"--stray-byte", Reply(&SimOptions::strayByte)},
+      {"--stray-byte-in-record", AddStrayInRecord},
       {"--record-reply", AddRecordReply},
+      {"--double-ack", Number(&SimOptions::doubleAckGapMs, 0, kMaxDelayMs)},
       {"--hangup-after-record", Number(&SimOptions::hangupAfterRecord, 1, kMaxRecord)},
       {"--reply-delay", Number(&SimOptions::replyDelayMs, 0, kMaxDelayMs)},
       {"--baud", Number(&SimOptions::baud, 1, kMaxBaud)},
@@ -144,15 +170,25 @@ Simulates a QVR-family device on a pseudo-terminal. Prints one line,
 
   --link PATH              also make symlink PATH -> the pty (removed at exit)
   --answer-probe N         answer only the Nth probe (default 1; 0 = never)
+  --probe-reply-delay MS|next
+                           send each probe reply MS after the probe came, while
+                           serving the host on; 'next': only when the host's
+                           next byte comes, so every reply misses the host's wait
   --sync-reply HEX|none    reply to the sync byte 0x55 (default AA)
   --kernel-stall N         stop answering after N kernel bytes
   --erase-reply HEX|none   erase result after the kernel (default AA)
   --erase-delay MS         wait before the erase result (default 0)
-  --stray-byte HEX         send HEX unasked right after the erase result, as a
+  --stray-byte HEX         send HEX unasked together with the erase result, as a
                            noisy line might
+  --stray-byte-in-record K=HEX
+                           send HEX unasked once the ':' of data record K has
+                           come, while the rest of the record is on its way;
+                           repeatable
   --record-reply K=HEX|K=none
                            reply to data record K, 1-based (default 06 = ACK);
                            repeatable
+  --double-ack MS          send every ACK twice, the second MS after the first
+                           (0: both at once)
   --hangup-after-record K  drop the line after receiving record K, then exit 1
   --reply-delay MS         wait before every reply byte (default 0)
   --baud RATE              pace the line like a real one at RATE baud, 10 bits
@@ -162,9 +198,12 @@ Simulates a QVR-family device on a pseudo-terminal. Prints one line,
   --image-out FILE         write the 32768-byte image received (FF = untouched)
   --wire-out FILE          write every byte received from the host, raw
                            (files are rewritten at the end of each session)
-  --once                   exit after one session: 0 if it reached the end
-                           record with every record valid, 1 otherwise
-  --idle-reset MS          end a session after MS of host silence (default 3000)
+  --once                   exit after one session: 0 if it was good (the host
+                           reached the end record with every record valid, and
+                           the device answered everything as a working device
+                           does), 1 otherwise
+  --idle-reset MS          end a session after MS of host silence (default
+                           15000, longer than the host's longest wait)
   --quiet                  log only problems, not each phase
   --help                   show this text
   --version                show the version

@@ -15,20 +15,28 @@ namespace qvr::sim {
 struct SimOptions {
   std::string linkPath;  // --link: symlink to the pty slave
   int answerProbe = 1;   // answer the Nth probe; 0 = never
+  // Probe replies held back this long while the device serves the host on.
+  std::optional<int> probeReplyDelayMs;
+  bool probeReplyOnNextByte = false;  // probe replies held back until the host's next byte
   std::optional<std::uint8_t> syncReply = 0xAA;
   std::optional<std::size_t> kernelStall;  // answer only this many kernel bytes
   std::optional<std::uint8_t> eraseReply = 0xAA;
   int eraseDelayMs = 0;
-  std::optional<std::uint8_t> strayByte;  // sent unasked right after the erase result
+  std::optional<std::uint8_t> strayByte;      // sent unasked with the erase result
+  std::map<int, std::uint8_t> strayInRecord;  // 1-based record -> byte sent once its ':' arrives
   std::map<int, std::optional<std::uint8_t>> recordReplies;  // 1-based record -> reply
-  std::optional<int> hangupAfterRecord;                      // 1-based record
-  int replyDelayMs = 0;                                      // before every reply byte
-  int baud = 0;  // pace both directions like a line at this rate; 0 = no pacing
+  std::optional<int> doubleAckGapMs;     // every ACK sent twice, the second this much later
+  std::optional<int> hangupAfterRecord;  // 1-based record
+  int replyDelayMs = 0;                  // before every reply byte
+  int baud = 0;                          // pace both directions like a line at this rate; 0 = no pacing
   std::string kernelOut;
   std::string imageOut;
   std::string wireOut;
   bool once = false;
-  int idleResetMs = 3000;
+  // Longer than the host's longest wait (10 s for the erase result and for a
+  // record's answer), so that a device which withholds a reply keeps the line
+  // until the host has given up, and the host reports that, not a hang-up.
+  int idleResetMs = 15000;
   bool quiet = false;
 
   // The reply to data record k (1-based): ACK unless overridden.

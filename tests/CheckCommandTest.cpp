@@ -68,5 +68,21 @@ TEST(CheckCommand, MissingFileGivesTheSystemsReason) {
   EXPECT_EQ(err.str(), "File does not exist\n/nonexistent/p.a20: No such file or directory\n");
 }
 
+TEST(CheckCommand, ReportsWhatTheKernelHolds) {
+  test::TempDir dir;
+  const auto kernel = dir.Write("Velkor.a20", test::SRecord(1, 0xF780, {1, 2, 3}) + test::S9()).string();
+  std::ostringstream out, err;
+  EXPECT_TRUE(CheckKernel(kernel, out, err));
+  EXPECT_EQ(out.str(), kernel + ": kernel, 3 data bytes at F780-F782; its first 1024 bytes are sent\n");
+  EXPECT_EQ(err.str(), "");
+}
+
+TEST(CheckCommand, AKernelThatDoesNotLoadIsWhatADownloadWouldSay) {
+  std::ostringstream out, err;
+  EXPECT_FALSE(CheckKernel("/nonexistent/Velkor.a20", out, err));
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(err.str(), "Can not load 'Velkor.a20'\n/nonexistent/Velkor.a20: No such file or directory\n");
+}
+
 }  // namespace
 }  // namespace qvr::cli

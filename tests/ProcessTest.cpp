@@ -338,5 +338,72 @@ INSTANTIATE_TEST_SUITE_P(Modes, NetworkPortProcess,
                            return mode.param == test::NetworkMode::Raw ? "Raw" : "Rfc2217";
                          });
 
+// Without a kernel nothing may reach the device: not a prompt, not a byte.
+class MissingKernel : public ProcessTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(MissingKernel, StopsBeforeAnyPromptOrPort) {
+  const std::string kind = GetParam();
+  std::filesystem::remove(dir.Path() / KernelFileName);
+  if (kind == "directory") std::filesystem::create_directory(dir.Path() / KernelFileName);
+  Subprocess device = StartDevice({"--once", "--wire-out", (dir.Path() / "wire.bin").string()});
+  const std::string port = PortOf(device);
+  ASSERT_FALSE(port.empty()) << device.Out() << device.Err();
+
+  Subprocess program = ProgramProcess::StartProgram({"--port", port, test::DemoProgram});
+  EXPECT_EQ(program.Wait(20s), 13) << program.Err();
+  const std::string said = "Can not load 'Velkor.a20'\n" + std::string(KernelFileName) + ": ";
+  EXPECT_EQ(program.Err().substr(0, said.size()), said) << program.Err();
+  EXPECT_EQ(program.Out().find("Reset QVR"), std::string::npos) << program.Out();
+  device.Signal(SIGTERM);
+  device.Wait(10s);
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "wire.bin")) << "the device received a byte";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, MissingKernel, testing::Values("missing", "directory"),
+                         [](const auto& kind) { return std::string(kind.param); });
+
+TEST_F(ProcessTest, KernelFromAnotherFileProgramsTheDevice) {
+  std::filesystem::rename(dir.Path() / KernelFileName, dir.Path() / "other-kernel.a20");
+  Subprocess device = StartDevice({"--once", "--quiet"});
+  const std::string port = PortOf(device);
+  ASSERT_FALSE(port.empty()) << device.Out() << device.Err();
+  Subprocess program = ProgramProcess::StartProgram(
+      {"--port", port, "--yes", "--kernel", "other-kernel.a20", test::DemoProgram});
+  EXPECT_EQ(program.Wait(60s), 0) << program.Err();
+  EXPECT_EQ(device.Wait(10s), 0) << device.Err();
+  EXPECT_EQ(Received(), Expected());
+}
+
+// A device that withholds a reply keeps the line until the tool has given up
+// on it, and the device's verdict is the tool's.
+struct WithheldReply {
+  std::vector<std::string> device;
+  int exitStatus;
+  std::string message;
+};
+
+void PrintTo(const WithheldReply& c, std::ostream* out) { *out << c.message; }
+
+class WithheldReplyProcess : public ProcessTest, public testing::WithParamInterface<WithheldReply> {};
+
+TEST_P(WithheldReplyProcess, TheToolReportsItAndTheDeviceAgrees) {
+  std::vector<std::string> options = GetParam().device;
+  options.push_back("--once");
+  Subprocess device = StartDevice(options);
+  const std::string port = PortOf(device);
+  ASSERT_FALSE(port.empty()) << device.Out() << device.Err();
+
+  Subprocess program = StartProgram(port);
+  EXPECT_EQ(program.Wait(60s), GetParam().exitStatus) << program.Err();
+  EXPECT_NE(program.Err().find(GetParam().message), std::string::npos) << program.Err();
+  EXPECT_EQ(device.Wait(60s), 1) << device.Err();
+  EXPECT_NE(device.Err().find("session bad"), std::string::npos) << device.Err();
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, WithheldReplyProcess,
+                         testing::Values(WithheldReply{{"--erase-reply", "none"}, 7, "No response from QVR"},
+                                         WithheldReply{{"--record-reply", "2=none"}, 12, "No response from target"}),
+                         [](const auto& c) { return std::string(c.param.exitStatus == 7 ? "Erase" : "Record"); });
+
 }  // namespace
 }  // namespace qvr

@@ -1,17 +1,81 @@
 // Whole programming runs against a simulated device on a pseudo-terminal,
 // checked byte for byte on the wire.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+
+#include <chrono>
+#include <filesystem>
 
 #include "Downloader.h"
 #include "ExpectedWire.h"
+#include "FileDescriptor.h"
 #include "ProgramMessages.h"
 #include "RecordingFeedback.h"
+#include "SRecords.h"
 #include "SimulatedDevice.h"
+#include "TempDir.h"
 
 namespace qvr {
 namespace {
 
 using test::Bytes;
+using Clock = std::chrono::steady_clock;
+
+// The bytes a host sends before the first data record, when the first probe is answered.
+constexpr std::size_t BeforeFirstRecord = 1 + 1 + 2 + 1024;
+constexpr std::size_t DataRecordBytes = 268;
+
+// The numbers and texts of the device's protocol, written out here rather
+// than taken from the code under test.
+const Message ResetNotice{"Reset QVR before proceding", "QVR Info", MessageIcon::Information};
+const Message KernelMissing{"Can not load 'Velkor.a20'", "File error", MessageIcon::Error};
+const Message NoFile{"No file loaded", "File error", MessageIcon::Error};
+const Message PortClosed{"Cannot open COM port", "COM Error", MessageIcon::Error};
+const Message NoResponse{"No response from QVR", "QVR Error", MessageIcon::Error};
+const Message Illegal{"Illegal response from QVR", "QVR Error", MessageIcon::Error};
+const Message EraseFailed{"Erase error", "QVR Error", MessageIcon::Error};
+const Message Ok{"Programming ok", "QVR Info", MessageIcon::Information};
+const Message Refused{"Programming error", "QVR error", MessageIcon::Error};
+const Message NoAck{"No response from target", "QVR error", MessageIcon::Error};
+constexpr int ProbeWaitMs = 1000;
+constexpr int KernelByteWaitMs = 100;
+constexpr int EraseWaitMs = 10000;
+constexpr int RecordWaitMs = 10000;
+
+// Every wait the host gave up on: the time-out it reported, and how long it
+// really waited since it last sent a byte or received one.
+struct Wait {
+  int reportedMs;
+  double waitedMs;
+};
+
+// Watches the wire; can hold the host after its Nth byte until a byte the
+// device sent unasked has reached the host's side of the line, so that a
+// test knows the byte is there before the host looks.
+class WireWatch : public WireObserver {
+ public:
+  void Sent(std::uint8_t) override {
+    last_ = Clock::now();
+    if (++sent_ == holdAfter && lineFd != -1) {
+      pollfd entry{lineFd, POLLIN, 0};
+      EXPECT_EQ(::poll(&entry, 1, 5000), 1) << "the device's unasked byte did not come";
+    }
+  }
+  void Received(std::uint8_t) override { last_ = Clock::now(); }
+  void TimedOut(int timeoutMs) override {
+    waits.push_back({timeoutMs, std::chrono::duration<double, std::milli>(Clock::now() - last_).count()});
+    last_ = Clock::now();
+  }
+
+  std::size_t holdAfter = 0;
+  int lineFd = -1;
+  std::vector<Wait> waits;
+
+ private:
+  std::size_t sent_ = 0;
+  Clock::time_point last_ = Clock::now();
+};
 
 class ProgrammingRun : public testing::Test {
  protected:
@@ -28,13 +92,17 @@ class ProgrammingRun : public testing::Test {
 
   ProgramResult Run(test::SimulatedDevice& device) {
     downloader.ComPort1.SetPort(device.Path());
+    downloader.SetWireObserver(&watch);
     return downloader.ProgramDevice();
   }
 
-  std::vector<std::string> MessageTexts() const {
-    std::vector<std::string> texts;
-    for (const Message& message : feedback.messages) texts.push_back(message.text);
-    return texts;
+  // Holds the host after its `count`th byte until the device's unasked byte
+  // has reached the host's side of `device`'s line.
+  void HoldAfterByte(std::size_t count, const test::SimulatedDevice& device) {
+    watchFd.Reset(::open(device.Path().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(watchFd.IsOpen());
+    watch.lineFd = watchFd.Get();
+    watch.holdAfter = count;
   }
 
   Bytes FullSession(int probes) const {
@@ -47,6 +115,8 @@ class ProgrammingRun : public testing::Test {
   Images images;
   test::RecordingFeedback feedback;
   Downloader downloader{images, feedback};
+  WireWatch watch;
+  FileDescriptor watchFd;
 };
 
 TEST_F(ProgrammingRun, ProgramsTheDeviceAndClosesThePort) {
@@ -54,8 +124,7 @@ TEST_F(ProgrammingRun, ProgramsTheDeviceAndClosesThePort) {
   EXPECT_EQ(Run(device), ProgramResult::Programmed);
   const sim::SessionResult session = device.Finish();
 
-  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"Reset QVR before proceding", "Programming ok"}));
-  EXPECT_EQ(feedback.messages.back(), ResultMessage(ProgramResult::Programmed));
+  EXPECT_EQ(feedback.messages, (std::vector<Message>{ResetNotice, Ok}));
   EXPECT_TRUE(session.ok()) << testing::PrintToString(session.violations);
   EXPECT_EQ(session.wire, FullSession(1));
   EXPECT_EQ(session.image, Bytes(images.ProgramImage->begin(), images.ProgramImage->end()));
@@ -86,9 +155,8 @@ TEST_F(ProgrammingRun, BlankImageSendsOnlyTheEndRecord) {
   images.ProgramImage->fill(0xFF);
   test::SimulatedDevice device;
   EXPECT_EQ(Run(device), ProgramResult::Programmed);
-  EXPECT_EQ(device.Finish().wire,
-            test::Concat({test::Probes(1), test::SyncAndKernel(*images.KernelImage),
-                          test::EndRecordBytes()}));
+  EXPECT_EQ(device.Finish().wire, test::Concat({test::Probes(1), test::SyncAndKernel(*images.KernelImage),
+                                                test::EndRecordBytes()}));
   EXPECT_EQ(feedback.positions[feedback.positions.size() - 2], 32768);
 }
 
@@ -103,17 +171,12 @@ TEST_F(ProgrammingRun, RecordChecksumIsTheTwosComplement) {
   EXPECT_EQ(record.substr(265), "30\r");
 }
 
-TEST_F(ProgrammingRun, MissingKernelSendsTheBlankImage) {
-  images.KernelImage->fill(0xFF);
-  test::SimulatedDevice device;
-  ASSERT_EQ(Run(device), ProgramResult::Programmed);
-  EXPECT_EQ(device.Finish().kernel, Bytes(1024, 0xFF));
-}
-
 struct FailureCase {
   std::string name;
   sim::SimOptions device;
   ProgramResult result;
+  Message message;
+  std::optional<int> timeoutMs;  // the wait that ended the run
   bool portStaysOpen;
 };
 
@@ -121,36 +184,82 @@ void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
 class FailingDevice : public ProgrammingRun, public testing::WithParamInterface<FailureCase> {};
 
-TEST_P(FailingDevice, EndsWithOneMessage) {
+TEST_P(FailingDevice, EndsWithOneMessageAfterTheRightWait) {
   const FailureCase& c = GetParam();
   test::SimulatedDevice device(c.device);
   EXPECT_EQ(Run(device), c.result);
   device.Finish();
-  ASSERT_EQ(feedback.messages.size(), 2u);
-  EXPECT_EQ(feedback.messages[1], ResultMessage(c.result));
+  EXPECT_EQ(feedback.messages, (std::vector<Message>{ResetNotice, c.message}));
   EXPECT_EQ(downloader.ComPort1.Connected(), c.portStaysOpen);
   if (!feedback.positions.empty()) {
     EXPECT_EQ(feedback.positions.back(), 0);
   }
+  if (!c.timeoutMs) {
+    EXPECT_TRUE(watch.waits.empty());
+    return;
+  }
+  ASSERT_FALSE(watch.waits.empty());
+  EXPECT_EQ(watch.waits.back().reportedMs, *c.timeoutMs);
+  // Generous bounds: the machine may be busy, but a wait of the wrong size shows.
+  EXPECT_GE(watch.waits.back().waitedMs, *c.timeoutMs * 0.9);
+  EXPECT_LE(watch.waits.back().waitedMs, *c.timeoutMs * 1.5 + 2000);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Devices, FailingDevice,
-    testing::Values(FailureCase{"SyncUnanswered", {.syncReply = std::nullopt}, ProgramResult::NoResponse, true},
-                    FailureCase{"SyncAnsweredWithZero", {.syncReply = 0x00}, ProgramResult::IllegalResponse, true},
-                    FailureCase{"KernelStalls", {.kernelStall = 500}, ProgramResult::NoResponse, true},
-                    FailureCase{"EraseFails", {.eraseReply = 0x55}, ProgramResult::EraseError, true},
-                    FailureCase{"RecordRefused", {.recordReplies = {{1, 0x15}}}, ProgramResult::ProgrammingError,
-                                false},
-                    FailureCase{"RecordUnanswered", {.recordReplies = {{2, std::nullopt}}},
-                                ProgramResult::NoAcknowledge, false}),
-    [](const auto& testCase) { return testCase.param.name; });
+INSTANTIATE_TEST_SUITE_P(Devices, FailingDevice,
+                         testing::Values(FailureCase{"SyncUnanswered",
+                                                     {.syncReply = std::nullopt},
+                                                     ProgramResult::NoResponse,
+                                                     NoResponse,
+                                                     ProbeWaitMs,
+                                                     true},
+                                         FailureCase{"SyncAnsweredWithZero",
+                                                     {.syncReply = 0x00},
+                                                     ProgramResult::IllegalResponse,
+                                                     Illegal,
+                                                     std::nullopt,
+                                                     true},
+                                         FailureCase{"KernelStalls",
+                                                     {.kernelStall = 500},
+                                                     ProgramResult::NoResponse,
+                                                     NoResponse,
+                                                     KernelByteWaitMs,
+                                                     true},
+                                         FailureCase{"EraseUnanswered",
+                                                     {.eraseReply = std::nullopt},
+                                                     ProgramResult::NoResponse,
+                                                     NoResponse,
+                                                     EraseWaitMs,
+                                                     true},
+                                         FailureCase{"EraseFails",
+                                                     {.eraseReply = 0x55},
+                                                     ProgramResult::EraseError,
+                                                     EraseFailed,
+                                                     std::nullopt,
+                                                     true},
+                                         FailureCase{"RecordRefused",
+                                                     {.recordReplies = {{1, 0x15}}},
+                                                     ProgramResult::ProgrammingError,
+                                                     Refused,
+                                                     std::nullopt,
+                                                     false},
+                                         FailureCase{"RecordUnanswered",
+                                                     {.recordReplies = {{2, std::nullopt}}},
+                                                     ProgramResult::NoAcknowledge,
+                                                     NoAck,
+                                                     RecordWaitMs,
+                                                     false}),
+                         [](const auto& testCase) { return testCase.param.name; });
 
 TEST_F(ProgrammingRun, SilentDeviceCostsFiveProbes) {
   test::SimulatedDevice device({.answerProbe = 0});
   EXPECT_EQ(Run(device), ProgramResult::NoResponse);
-  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"Reset QVR before proceding", "No response from QVR"}));
+  EXPECT_EQ(feedback.messages, (std::vector<Message>{ResetNotice, NoResponse}));
   EXPECT_EQ(device.Finish().wire, test::Probes(5));
+  ASSERT_EQ(watch.waits.size(), 5u);
+  for (const Wait& wait : watch.waits) {
+    EXPECT_EQ(wait.reportedMs, ProbeWaitMs);
+    EXPECT_GE(wait.waitedMs, ProbeWaitMs * 0.9);
+  }
   EXPECT_TRUE(downloader.ComPort1.Connected());
 }
 
@@ -170,10 +279,136 @@ TEST_F(ProgrammingRun, RefusedRecordStopsTheStreamButNotTheEndRecord) {
                           test::DataRecord(*images.ProgramImage, 0x0000), test::EndRecordBytes()}));
 }
 
-TEST_F(ProgrammingRun, AnUnaskedAcknowledgeDoesNotPassForARecordsAnswer) {
-  (*images.ProgramImage)[0x10FF] = 0xFF;  // one record only: its refusal is the last word
-  test::SimulatedDevice device({.strayByte = 0x06, .recordReplies = {{1, 0x15}}});
-  EXPECT_EQ(Run(device), ProgramResult::ProgrammingError);
+// A byte the device sends unasked, or a second answer to a record, is never
+// taken for a record's answer; the run ends out of step, naming the byte.
+struct UnaskedCase {
+  std::string name;
+  sim::SimOptions device;
+  bool twoRecords;
+  std::size_t holdAfter;  // bytes the host sends before the unasked byte must have reached it; 0: none
+  std::string where;
+  int recordsSent;
+};
+
+void PrintTo(const UnaskedCase& c, std::ostream* out) { *out << c.name; }
+
+class UnaskedByte : public ProgrammingRun, public testing::WithParamInterface<UnaskedCase> {};
+
+TEST_P(UnaskedByte, EndsOutOfStepNeverInProgrammingOk) {
+  const UnaskedCase& c = GetParam();
+  if (!c.twoRecords) (*images.ProgramImage)[0x10FF] = 0xFF;
+  test::SimulatedDevice device(c.device);
+  if (c.holdAfter != 0) HoldAfterByte(c.holdAfter, device);
+  EXPECT_EQ(Run(device), ProgramResult::OutOfStep);
+  const sim::SessionResult session = device.Finish();
+
+  ASSERT_EQ(feedback.messages.size(), 2u);
+  const Message& message = feedback.messages[1];
+  EXPECT_EQ(message.caption, "QVR error");
+  EXPECT_EQ(message.icon, MessageIcon::Error);
+  EXPECT_EQ(message.text.substr(0, 18), "Programming error\n") << message.text;
+  EXPECT_NE(message.text.find("06 " + c.where), std::string::npos) << message.text;
+  EXPECT_FALSE(downloader.ComPort1.Connected());
+  EXPECT_FALSE(session.ok()) << "the device agrees the run went wrong";
+  EXPECT_EQ(session.recordsReceived, c.recordsSent);
+  EXPECT_EQ(session.phase, sim::SessionPhase::End) << "the end record still went out";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, UnaskedByte,
+    testing::Values(
+        UnaskedCase{"AcknowledgeWithTheEraseResult",
+                    {.strayByte = 0x06, .recordReplies = {{1, 0x15}}},
+                    false,
+                    0,
+                    "after the erase result",
+                    0},
+        UnaskedCase{"AcknowledgeWhileARecordArrivesBeforeARefusal",
+                    {.strayInRecord = {{1, 0x06}}, .recordReplies = {{1, 0x15}}},
+                    false,
+                    BeforeFirstRecord + 1,
+                    "while record 1 was sent",
+                    1},
+        UnaskedCase{"AcknowledgeWhileARecordArrivesBeforeAnother",
+                    {.strayInRecord = {{2, 0x06}}},
+                    true,
+                    BeforeFirstRecord + DataRecordBytes + 1,
+                    "while record 2 was sent",
+                    2},
+        UnaskedCase{"DoubleAcknowledgeThenARefusal",
+                    {.recordReplies = {{2, 0x15}}, .doubleAckGapMs = 0},
+                    true,
+                    0,
+                    "after record 1",
+                    1},
+        UnaskedCase{"DoubleAcknowledgeOfTheOnlyRecord", {.doubleAckGapMs = 0}, false, 0, "after record 1", 1},
+        UnaskedCase{"DoubleAcknowledgeOfEveryRecord", {.doubleAckGapMs = 0}, true, 0, "after record 1", 1}),
+    [](const auto& testCase) { return testCase.param.name; });
+
+// Replies to probes that came after the host's wait are no answer to a later byte.
+TEST_F(ProgrammingRun, ProbeRepliesOneByteLateStillProgramTheDevice) {
+  test::SimulatedDevice device({.probeReplyOnNextByte = true});
+  EXPECT_EQ(Run(device), ProgramResult::Programmed);
+  const sim::SessionResult session = device.Finish();
+  EXPECT_TRUE(session.ok()) << sim::Describe(session);
+  EXPECT_EQ(session.wire, FullSession(2));
+  EXPECT_EQ(session.image, Bytes(images.ProgramImage->begin(), images.ProgramImage->end()));
+}
+
+// As measured on a device: each probe answered 1.05 s after it came. The
+// second probe's reply comes while the device erases.
+TEST_F(ProgrammingRun, ProbeRepliesJustAfterTheWaitStillProgramTheDevice) {
+  test::SimulatedDevice device({.probeReplyDelayMs = 1050, .eraseDelayMs = 2500});
+  EXPECT_EQ(Run(device), ProgramResult::Programmed);
+  const sim::SessionResult session = device.Finish();
+  EXPECT_TRUE(session.ok()) << sim::Describe(session);
+  EXPECT_EQ(session.image, Bytes(images.ProgramImage->begin(), images.ProgramImage->end()));
+}
+
+TEST_F(ProgrammingRun, AWrongSyncReplyAfterUnansweredProbesIsStillIllegal) {
+  test::SimulatedDevice device({.answerProbe = 3, .syncReply = 0x00});
+  EXPECT_EQ(Run(device), ProgramResult::IllegalResponse);
+  EXPECT_EQ(feedback.messages, (std::vector<Message>{ResetNotice, Illegal}));
+}
+
+// Whatever a failed kernel load left in the image is no kernel.
+class BrokenKernel : public ProgrammingRun, public testing::WithParamInterface<const char*> {};
+
+TEST_P(BrokenKernel, SendsNothingAndSaysSo) {
+  test::TempDir dir;
+  const std::string kind = GetParam();
+  std::filesystem::path kernel = dir.Path() / "Velkor.a20";
+  if (kind == "directory") std::filesystem::create_directory(kernel);
+  if (kind == "half-loaded") {
+    dir.Write("Velkor.a20", test::SRecord(1, 0xF780, {1, 2, 3}) + "S1050300ABCD00\n" + test::S9());
+  }
+  images.Initialize(feedback, kernel.string());
+  images.ProgramImage->fill(0xFF);
+  (*images.ProgramImage)[0] = 0x4C;
+  images.FileLoaded = true;
+  test::SimulatedDevice device;
+
+  EXPECT_EQ(Run(device), ProgramResult::KernelNotLoaded);
+  EXPECT_EQ(feedback.messages, (std::vector<Message>{KernelMissing, KernelMissing}))
+      << "start-up, then Program";
+  EXPECT_FALSE(downloader.ComPort1.Connected());
+  EXPECT_TRUE(device.Finish().wire.empty());
+  EXPECT_TRUE(feedback.maxima.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, BrokenKernel, testing::Values("missing", "directory", "half-loaded"),
+                         [](const auto& kind) {
+                           std::string name = kind.param;
+                           std::erase(name, '-');
+                           return name;
+                         });
+
+TEST_F(ProgrammingRun, NoFileLoadedComesBeforeTheKernelCheck) {
+  images.FileLoaded = false;
+  images.KernelLoaded = false;
+  downloader.ComPort1.SetPort("/nonexistent/tty");
+  EXPECT_EQ(downloader.ProgramDevice(), ProgramResult::NoFileLoaded);
+  EXPECT_EQ(feedback.messages, (std::vector<Message>{NoFile}));
 }
 
 TEST_F(ProgrammingRun, AFailedSyncLeavesThePortOpenForTheNextPress) {
@@ -204,14 +439,13 @@ TEST_F(ProgrammingRun, NoFileLoadedTouchesNoPort) {
   images.FileLoaded = false;
   downloader.ComPort1.SetPort("/nonexistent/tty");
   EXPECT_EQ(downloader.ProgramDevice(), ProgramResult::NoFileLoaded);
-  EXPECT_EQ(feedback.messages, (std::vector<Message>{ResultMessage(ProgramResult::NoFileLoaded)}));
-  EXPECT_EQ(feedback.messages[0].caption, "File error");
+  EXPECT_EQ(feedback.messages, (std::vector<Message>{NoFile}));
 }
 
 TEST_F(ProgrammingRun, PortThatDoesNotOpenIsReportedAfterTheResetNotice) {
   downloader.ComPort1.SetPort("/nonexistent/tty");
   EXPECT_EQ(downloader.ProgramDevice(), ProgramResult::CannotOpenPort);
-  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"Reset QVR before proceding", "Cannot open COM port"}));
+  EXPECT_EQ(feedback.messages, (std::vector<Message>{ResetNotice, PortClosed}));
   EXPECT_NE(downloader.ComPort1.OpenError().find("/nonexistent/tty"), std::string::npos);
 }
 

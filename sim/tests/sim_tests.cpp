@@ -124,9 +124,21 @@ TEST(SimOptionsParsing, AcceptsEveryOption) {
       {{},
        [](const SimOptions& o) {
          return o.answerProbe == 1 && o.syncReply == 0xAA && o.eraseReply == 0xAA && !o.kernelStall &&
-                o.idleResetMs == 3000 && o.RecordReply(7) == protocol::kAck && !o.once && !o.quiet;
+                o.idleResetMs == 15000 && o.RecordReply(7) == protocol::kAck && !o.once && !o.quiet &&
+                !o.probeReplyDelayMs && !o.probeReplyOnNextByte && o.strayInRecord.empty() &&
+                !o.doubleAckGapMs;
        }},
       {{"--answer-probe", "0"}, [](const SimOptions& o) { return o.answerProbe == 0; }},
+      {{"--probe-reply-delay", "1050"},
+       [](const SimOptions& o) { return o.probeReplyDelayMs == 1050 && !o.probeReplyOnNextByte; }},
+      {{"--probe-reply-delay=next"},
+       [](const SimOptions& o) { return !o.probeReplyDelayMs && o.probeReplyOnNextByte; }},
+      {{"--stray-byte-in-record", "2=06", "--stray-byte-in-record=5=0x15"},
+       [](const SimOptions& o) {
+         return o.strayInRecord == std::map<int, std::uint8_t>{{2, 0x06}, {5, 0x15}};
+       }},
+      {{"--double-ack", "0"}, [](const SimOptions& o) { return o.doubleAckGapMs == 0; }},
+      {{"--double-ack", "2"}, [](const SimOptions& o) { return o.doubleAckGapMs == 2; }},
       {{"--sync-reply=none"}, [](const SimOptions& o) { return !o.syncReply; }},
       {{"--sync-reply", "0x5a"}, [](const SimOptions& o) { return o.syncReply == 0x5A; }},
       {{"--kernel-stall", "100"}, [](const SimOptions& o) { return o.kernelStall == 100u; }},
@@ -167,6 +179,10 @@ TEST(SimOptionsParsing, RejectsBadInputNamingTheOption) {
       {{"--record-reply", "0=15"}, "--record-reply: 0 is outside"},
       {{"--idle-reset", "0"}, "--idle-reset: 0 is outside"},
       {{"--baud", "0"}, "--baud: 0 is outside"},
+      {{"--probe-reply-delay", "later"}, "--probe-reply-delay: 'later' is not a number"},
+      {{"--stray-byte-in-record", "06"}, "--stray-byte-in-record: '06' is not K=HEX"},
+      {{"--stray-byte-in-record", "1=none"}, "--stray-byte-in-record: 'none' is not a hex byte"},
+      {{"--double-ack", "-1"}, "--double-ack: -1 is outside"},
       {{"--once=1"}, "unknown option '--once=1'"},
   };
   for (const auto& [args, message] : cases) {
@@ -309,6 +325,7 @@ struct SessionCase {
   int probes;
   int records;
   std::vector<std::string> violations;  // substrings, in order
+  const char* fault = nullptr;          // substring of the device's fault; nullptr: none
 };
 
 const SessionCase kSessionCases[] = {
@@ -350,7 +367,8 @@ const SessionCase kSessionCases[] = {
      SessionEnd::EndRecord,
      1,
      2,
-     {}},
+     {},
+     "refused record 2 with 0x15"},
     {"data after unanswered record",
      {"--record-reply", "1=none"},
      [](Host& h) {
@@ -363,7 +381,8 @@ const SessionCase kSessionCases[] = {
      SessionEnd::EndRecord,
      1,
      2,
-     {"record 2: data record sent after unanswered record 1"}},
+     {"record 2: data record sent after unanswered record 1"},
+     "did not answer record 1"},
     {"data after failed erase",
      {"--erase-reply", "00", "--erase-delay", "50"},
      [](Host& h) {
@@ -375,7 +394,8 @@ const SessionCase kSessionCases[] = {
      SessionEnd::EndRecord,
      1,
      1,
-     {"record 1: data record sent after erase failure 0x00"}},
+     {"record 1: data record sent after erase failure 0x00"},
+     "reported erase failure 0x00"},
     {"bad records",
      {"--idle-reset", "300"},
      [](Host& h) {
@@ -403,7 +423,98 @@ const SessionCase kSessionCases[] = {
      SessionEnd::IdleReset,
      1,
      0,
+     {},
+     "stopped answering after 10 kernel bytes"},
+    {"unanswered last record, host gives up",
+     {"--record-reply", "2=none"},
+     [](Host& h) {
+       h.Handshake();
+       h.Kernel();
+       h.Record(0x0000);
+       h.Record(0x0080, std::nullopt);
+       h.Send(kEndRecordLine);
+     },
+     SessionEnd::EndRecord,
+     1,
+     2,
+     {},
+     "did not answer record 2"},
+    {"probe replies each one byte late",
+     {"--probe-reply-delay", "next"},
+     [](Host& h) {
+       h.Exchange(0x00, std::nullopt);
+       h.Exchange(0x00, 0x00);  // the reply to the first probe
+       h.Send(protocol::kSyncRequest);
+       EXPECT_EQ(h.Receive(), 0x00) << "the reply to the second probe";
+       EXPECT_EQ(h.Receive(), protocol::kDeviceOk);
+       h.Exchange(0x04, 0x04);
+       h.Exchange(0x00, 0x00);
+       h.Kernel();
+       h.Record(0);
+       h.Send(kEndRecordLine);
+     },
+     SessionEnd::EndRecord,
+     2,
+     1,
      {}},
+    {"probe reply after a delay",
+     {"--probe-reply-delay", "400"},
+     [](Host& h) {
+       h.Exchange(0x00, std::nullopt);
+       EXPECT_EQ(h.Receive(), 0x00) << "the late reply";
+       h.Exchange(protocol::kSyncRequest, protocol::kDeviceOk);
+       h.Exchange(0x04, 0x04);
+       h.Exchange(0x00, 0x00);
+       h.Kernel();
+       h.Send(kEndRecordLine);
+     },
+     SessionEnd::EndRecord,
+     1,
+     0,
+     {}},
+    {"stray byte with the erase result",
+     {"--stray-byte", "06"},
+     [](Host& h) {
+       h.Handshake();
+       h.Kernel();
+       EXPECT_EQ(h.Receive(), 0x06) << "the stray byte";
+       h.Record(0);
+       h.Send(kEndRecordLine);
+     },
+     SessionEnd::EndRecord,
+     1,
+     1,
+     {},
+     "sent 0x06 unasked after the erase result"},
+    {"stray byte during a record",
+     {"--stray-byte-in-record", "2=06"},
+     [](Host& h) {
+       h.Handshake();
+       h.Kernel();
+       h.Record(0x0000);
+       h.Record(0x0080, 0x06);  // the stray byte, sent while the record came in
+       EXPECT_EQ(h.Receive(), protocol::kAck) << "the record's own answer";
+       h.Send(kEndRecordLine);
+     },
+     SessionEnd::EndRecord,
+     1,
+     2,
+     {},
+     "sent 0x06 unasked during record 2"},
+    {"double acknowledgement",
+     {"--double-ack", "0"},
+     [](Host& h) {
+       h.Handshake();
+       h.Kernel();
+       h.Record(0x0000);
+       EXPECT_EQ(h.Receive(), protocol::kAck) << "the second acknowledgement";
+       h.Send(kEndRecordLine);
+     },
+     SessionEnd::EndRecord,
+     1,
+     1,
+     {},
+     "acknowledged record 1 twice"},
     {"hang-up after record",
      {"--hangup-after-record", "2"},
      [](Host& h) {
@@ -436,6 +547,12 @@ TEST(DeviceSession, AnswersAndJudgesTheHostAsConfigured) {
     EXPECT_EQ(result.probesSeen, c.probes);
     EXPECT_EQ(result.recordsReceived, c.records);
     EXPECT_EQ(result.wire, host.sent());
+    if (c.fault == nullptr) {
+      EXPECT_EQ(result.deviceFault, "");
+    } else {
+      EXPECT_NE(result.deviceFault.find(c.fault), std::string::npos) << result.deviceFault;
+    }
+    EXPECT_EQ(result.ok(), c.end == SessionEnd::EndRecord && c.violations.empty() && c.fault == nullptr);
     ASSERT_EQ(result.violations.size(), c.violations.size()) << log.str();
     for (std::size_t i = 0; i < c.violations.size(); ++i) {
       EXPECT_NE(result.violations[i].find(c.violations[i]), std::string::npos) << result.violations[i];

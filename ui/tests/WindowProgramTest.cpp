@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <filesystem>
 #include <initializer_list>
 
 #include "PortNames.h"
@@ -101,6 +102,27 @@ TEST_F(WindowProgram, PortFailureIsOneComErrorAndTheWindowStaysUsable) {
   form->Button2->click();
   EXPECT_EQ(dialogs.messages, (std::vector<Message>{ResetMessage(), Programmed}));
   EXPECT_TRUE(device.Finish().ok());
+}
+
+// A window started without its kernel sends nothing, however the user goes on.
+TEST_F(WindowProgram, WithoutAKernelProgramSaysSoAndSendsNothing) {
+  form.reset();
+  std::filesystem::remove(dir.Path() / KernelFileName);
+  std::filesystem::create_directory(dir.Path() / KernelFileName);
+  const Message kernelMissing{"Can not load 'Velkor.a20'", "File error", MessageIcon::Error};
+  form = std::make_unique<TForm1>(dialogs);
+  form->show();
+  EXPECT_EQ(dialogs.messages, (std::vector<Message>{kernelMissing})) << "start-up keeps its message";
+
+  SimulatedDevice device;
+  RoutePort("COM1", device.Path());
+  Load(DemoProgram());
+  form->Button2->click();
+
+  EXPECT_EQ(dialogs.messages, (std::vector<Message>{kernelMissing, kernelMissing}));
+  EXPECT_TRUE(device.Finish().wire.empty());
+  EXPECT_FALSE(form->ComPort1().Connected());
+  EXPECT_EQ(form->ProgressBar1->value(), 0);
 }
 
 // Clicks and keys on the controls, delivered at once: straight to a control
