@@ -168,8 +168,10 @@ class Session {
     if (options_.syncReply) {
       Reply(*options_.syncReply);
     }
-    if (options_.syncReply != kDeviceOk) {
-      Fault("answered the sync byte with " + ReplyText(options_.syncReply));
+    if (!options_.syncReply) {
+      Fault("did not answer the sync byte");
+    } else if (*options_.syncReply != kDeviceOk) {
+      Fault("answered the sync byte with " + HexText(*options_.syncReply));
     }
     Note("sync answered with " + ReplyText(options_.syncReply));
     result_.phase = SessionPhase::KernelLength;
