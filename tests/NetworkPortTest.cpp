@@ -17,6 +17,7 @@
 #include "Ser2net.h"
 #include "SimulatedDevice.h"
 #include "Telnet.h"
+#include "TestImages.h"
 
 namespace qvr {
 namespace {
@@ -130,15 +131,9 @@ TEST(TelnetDecoder, LearnsWhetherTheServerControlsTheLine) {
 
 class NetworkRun : public testing::TestWithParam<NetworkMode> {
  protected:
+  // Every byte value, 0xFF (the Telnet escape) among them, goes out in the kernel.
   void SetUp() override {
-    images.KernelImage = std::make_unique<Image>();
-    images.ProgramImage = std::make_unique<Image>();
-    images.KernelLoaded = true;
-    // Every byte value, 0xFF (the Telnet escape) among them, goes out in the kernel.
-    for (std::size_t i = 0; i < ImageSize; ++i) (*images.KernelImage)[i] = static_cast<std::uint8_t>(i * 7);
-    images.ProgramImage->fill(0xFF);
     for (std::size_t i = 0; i < 0x300; ++i) (*images.ProgramImage)[i] = static_cast<std::uint8_t>(i ^ 0x5A);
-    images.FileLoaded = true;
   }
 
   Bytes FullSession() const {
@@ -157,7 +152,7 @@ class NetworkRun : public testing::TestWithParam<NetworkMode> {
     return texts;
   }
 
-  Images images;
+  Images images = test::LoadedImages();
   test::RecordingFeedback feedback;
   Downloader downloader{images, feedback};
 };

@@ -15,6 +15,7 @@
 #include "SRecords.h"
 #include "SimulatedDevice.h"
 #include "TempDir.h"
+#include "TestImages.h"
 
 namespace qvr {
 namespace {
@@ -22,9 +23,13 @@ namespace {
 using test::Bytes;
 using Clock = std::chrono::steady_clock;
 
-// The bytes a host sends before the first data record, when the first probe is answered.
-constexpr std::size_t BeforeFirstRecord = 1 + 1 + 2 + 1024;
+// Lengths on the wire: the kernel, a data record, the end record, and what a
+// host sends before the first data record when the first probe is answered.
+constexpr std::size_t KernelBytes = 1024;
 constexpr std::size_t DataRecordBytes = 268;
+constexpr std::size_t EndRecordBytes = 13;
+constexpr std::size_t BeforeFirstRecord = 1 + 1 + 2 + KernelBytes;
+constexpr int ProgramBlocks = 256;
 
 // The numbers and texts of the device's protocol, written out here rather
 // than taken from the code under test.
@@ -80,14 +85,8 @@ class WireWatch : public WireObserver {
 class ProgrammingRun : public testing::Test {
  protected:
   void SetUp() override {
-    images.KernelImage = std::make_unique<Image>();
-    images.ProgramImage = std::make_unique<Image>();
-    images.KernelLoaded = true;
-    for (std::size_t i = 0; i < ImageSize; ++i) (*images.KernelImage)[i] = static_cast<std::uint8_t>(i * 7);
-    images.ProgramImage->fill(0xFF);
     (*images.ProgramImage)[0x0000] = 0x4C;
     (*images.ProgramImage)[0x10FF] = 0x00;  // the only byte of its block
-    images.FileLoaded = true;
   }
 
   ProgramResult Run(test::SimulatedDevice& device) {
@@ -112,7 +111,7 @@ class ProgrammingRun : public testing::Test {
                          test::EndRecordBytes()});
   }
 
-  Images images;
+  Images images = test::LoadedImages();
   test::RecordingFeedback feedback;
   Downloader downloader{images, feedback};
   WireWatch watch;
@@ -135,13 +134,14 @@ TEST_F(ProgrammingRun, ProgressFollowsKernelBytesAndProgramBlocks) {
   test::SimulatedDevice device;
   ASSERT_EQ(Run(device), ProgramResult::Programmed);
   EXPECT_EQ(feedback.maxima, (std::vector<int>{1024, 32768}));
-  ASSERT_EQ(feedback.positions.size(), 1024u + 1 + 256 + 1);
+  // One position a kernel byte, 0, one a program block, 0.
+  ASSERT_EQ(feedback.positions.size(), KernelBytes + 1 + ProgramBlocks + 1);
   EXPECT_EQ(feedback.positions[0], 1);
-  EXPECT_EQ(feedback.positions[1023], 1024);
-  EXPECT_EQ(feedback.positions[1024], 0);
+  EXPECT_EQ(feedback.positions[KernelBytes - 1], 1024);
+  EXPECT_EQ(feedback.positions[KernelBytes], 0);
   // Blank blocks advance the bar too.
-  EXPECT_EQ(feedback.positions[1025], 128);
-  EXPECT_EQ(feedback.positions[1024 + 256], 32768);
+  EXPECT_EQ(feedback.positions[KernelBytes + 1], 128);
+  EXPECT_EQ(feedback.positions[KernelBytes + ProgramBlocks], 32768);
   EXPECT_EQ(feedback.positions.back(), 0);
 }
 
@@ -166,7 +166,9 @@ TEST_F(ProgrammingRun, RecordChecksumIsTheTwosComplement) {
   test::SimulatedDevice device;
   ASSERT_EQ(Run(device), ProgramResult::Programmed);
   const Bytes wire = device.Finish().wire;
-  const std::string record(wire.end() - 13 - 268, wire.end() - 13);
+  // The last data record comes just before the end record.
+  const auto recordEnd = wire.end() - EndRecordBytes;
+  const std::string record(recordEnd - DataRecordBytes, recordEnd);
   EXPECT_EQ(record.substr(0, 9), ":80100000");
   EXPECT_EQ(record.substr(265), "30\r");
 }

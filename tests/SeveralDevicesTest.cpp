@@ -17,6 +17,7 @@
 #include "ProgramRecords.h"
 #include "RecordingFeedback.h"
 #include "SimulatedDevice.h"
+#include "TestImages.h"
 
 namespace qvr {
 namespace {
@@ -78,19 +79,13 @@ std::vector<Outcome> DownloadAtOnce(const Images& images, const std::vector<sim:
 }
 
 Images TestImages() {
-  Images images;
-  images.KernelImage = std::make_unique<Image>();
-  images.ProgramImage = std::make_unique<Image>();
-  for (std::size_t i = 0; i < ImageSize; ++i) (*images.KernelImage)[i] = static_cast<std::uint8_t>(i * 7);
-  images.ProgramImage->fill(0xFF);
+  Images images = test::LoadedImages();
   // Eight records spread over the image, with blank blocks between them.
   for (std::size_t block = 0; block < 8; ++block) {
     for (std::size_t i = 0; i < BlockSize; ++i) {
       (*images.ProgramImage)[block * 3 * BlockSize + i] = static_cast<std::uint8_t>(block * 31 + i);
     }
   }
-  images.FileLoaded = true;
-  images.KernelLoaded = true;
   return images;
 }
 
