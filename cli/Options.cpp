@@ -181,9 +181,10 @@ std::string HelpText() {
   // Qt's own first line names the program by the path it was started with.
   const QString qtHelp = parser.helpText();
   std::ostringstream text;
+  // The "or:" lines are the form help2man turns into the manual page's synopsis.
   text << "Usage: qvr-program [options] FILE\n"
-       << "       qvr-program --check FILE\n"
-       << "       qvr-program --list-ports\n\n"
+       << "  or:  qvr-program [--kernel FILE] --check FILE\n"
+       << "  or:  qvr-program --list-ports\n\n"
        << qtHelp.mid(qtHelp.indexOf('\n') + 1).toStdString() << "\nExit status:\n";
   for (const ExitStatusRow& row : ExitStatusTable) {
     text << "  " << row.status
