@@ -45,7 +45,7 @@ std::string EncodeRecord(unsigned length, unsigned address, unsigned type, const
 }
 
 Bytes BlockData(unsigned seed) {
-  Bytes data(protocol::kRecordDataSize);
+  Bytes data(protocol::RecordDataSize);
   std::iota(data.begin(), data.end(), static_cast<std::uint8_t>(seed));
   return data;
 }
@@ -54,7 +54,7 @@ std::string DataRecord(unsigned address) { return EncodeRecord(0x80, address, 0,
 
 Bytes AsBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
-const std::string kEndRecordLine = std::string(protocol::kEndRecord) + "\r\n";
+const std::string EndRecordLine = std::string(protocol::EndRecord) + "\r\n";
 
 // ---- RecordCheck ----
 
@@ -69,7 +69,7 @@ struct RecordCase {
   const char* problem;  // substring of the single expected problem; nullptr: valid
 };
 
-const RecordCase kRecordCases[] = {
+const RecordCase RecordCases[] = {
     {"valid", [] { return DataRecord(0x7F80); }, nullptr},
     {"lower-case digit", [] { return WithByte(DataRecord(0x0100), 12, 'a'); },
      "lower-case hex digit 0x61 at offset 12"},
@@ -86,7 +86,7 @@ const RecordCase kRecordCases[] = {
 };
 
 TEST(RecordCheck, ReportsEachKindOfDefect) {
-  for (const RecordCase& c : kRecordCases) {
+  for (const RecordCase& c : RecordCases) {
     SCOPED_TRACE(c.name);
     const RecordCheck check = CheckDataRecord(AsBytes(c.line()));
     if (c.problem == nullptr) {
@@ -124,7 +124,7 @@ TEST(SimOptionsParsing, AcceptsEveryOption) {
       {{},
        [](const SimOptions& o) {
          return o.answerProbe == 1 && o.syncReply == 0xAA && o.eraseReply == 0xAA && !o.kernelStall &&
-                o.idleResetMs == 15000 && o.RecordReply(7) == protocol::kAck && !o.once && !o.quiet &&
+                o.idleResetMs == 15000 && o.RecordReply(7) == protocol::Ack && !o.once && !o.quiet &&
                 !o.probeReplyDelayMs && !o.probeReplyOnNextByte && o.strayInRecord.empty() &&
                 !o.doubleAckGapMs;
        }},
@@ -146,7 +146,7 @@ TEST(SimOptionsParsing, AcceptsEveryOption) {
        [](const SimOptions& o) { return o.eraseReply == 0x15 && o.eraseDelayMs == 250; }},
       {{"--record-reply", "3=15", "--record-reply=5=none"},
        [](const SimOptions& o) {
-         return o.RecordReply(3) == 0x15 && !o.RecordReply(5) && o.RecordReply(4) == protocol::kAck;
+         return o.RecordReply(3) == 0x15 && !o.RecordReply(5) && o.RecordReply(4) == protocol::Ack;
        }},
       {{"--hangup-after-record", "2", "--reply-delay", "5"},
        [](const SimOptions& o) { return o.hangupAfterRecord == 2 && o.replyDelayMs == 5; }},
@@ -230,16 +230,16 @@ class Host {
   }
 
   void Handshake() {
-    Exchange(protocol::kProbe, protocol::kProbeReply);
-    Exchange(protocol::kSyncRequest, protocol::kDeviceOk);
+    Exchange(protocol::Probe, protocol::ProbeReply);
+    Exchange(protocol::SyncRequest, protocol::DeviceOk);
     Exchange(0x04, 0x04);
     Exchange(0x00, 0x00);
   }
 
   // Sends the kernel, each byte echoed, and expects the erase result.
-  void Kernel(std::size_t echoed = protocol::kKernelSize,
-              std::optional<std::uint8_t> erase = protocol::kDeviceOk) {
-    for (std::size_t i = 0; i < protocol::kKernelSize; ++i) {
+  void Kernel(std::size_t echoed = protocol::KernelSize,
+              std::optional<std::uint8_t> erase = protocol::DeviceOk) {
+    for (std::size_t i = 0; i < protocol::KernelSize; ++i) {
       const auto byte = static_cast<std::uint8_t>(i * 7);
       if (i >= echoed) {
         return Send(byte);  // the device has gone quiet; stop waiting on it
@@ -249,7 +249,7 @@ class Host {
     EXPECT_EQ(Receive(erase ? 2000ms : 150ms), erase) << "erase result";
   }
 
-  void Record(unsigned address, std::optional<std::uint8_t> answer = protocol::kAck) {
+  void Record(unsigned address, std::optional<std::uint8_t> answer = protocol::Ack) {
     Send(DataRecord(address));
     EXPECT_EQ(Receive(answer ? 2000ms : 150ms), answer) << "record at " << address;
   }
@@ -300,7 +300,7 @@ TEST(DeviceSession, CorrectDownloadIsReceivedExactly) {
   host.Kernel();
   host.Record(0x0000);
   host.Record(0x0180);
-  host.Send(kEndRecordLine);
+  host.Send(EndRecordLine);
   const SessionResult result = sim.Finish();
 
   EXPECT_TRUE(result.ok()) << log.str();
@@ -308,9 +308,9 @@ TEST(DeviceSession, CorrectDownloadIsReceivedExactly) {
   EXPECT_EQ(result.probesSeen, 1);
   EXPECT_EQ(result.recordsReceived, 2);
   EXPECT_EQ(result.wire, host.sent());
-  ASSERT_EQ(result.kernel.size(), protocol::kKernelSize);
+  ASSERT_EQ(result.kernel.size(), protocol::KernelSize);
   EXPECT_EQ(result.kernel[5], 35);
-  Bytes image(protocol::kImageSize, 0xFF);
+  Bytes image(protocol::ImageSize, 0xFF);
   std::ranges::copy(BlockData(0), image.begin());
   std::ranges::copy(BlockData(3), image.begin() + 0x180);
   EXPECT_EQ(result.image, image);
@@ -328,7 +328,7 @@ struct SessionCase {
   const char* fault = nullptr;          // substring of the device's fault; nullptr: none
 };
 
-const SessionCase kSessionCases[] = {
+const SessionCase SessionCases[] = {
     {"third probe answered",
      {"--answer-probe", "3"},
      [](Host& h) {
@@ -336,7 +336,7 @@ const SessionCase kSessionCases[] = {
        h.Exchange(0x00, std::nullopt);
        h.Handshake();
        h.Kernel();
-       h.Send(kEndRecordLine);
+       h.Send(EndRecordLine);
      },
      SessionEnd::EndRecord,
      3,
@@ -349,7 +349,7 @@ const SessionCase kSessionCases[] = {
        h.Handshake();
        h.Kernel();
        h.Record(0);
-       h.Send(kEndRecordLine);
+       h.Send(EndRecordLine);
      },
      SessionEnd::EndRecord,
      2,
@@ -362,7 +362,7 @@ const SessionCase kSessionCases[] = {
        h.Kernel();
        h.Record(0x0000);
        h.Record(0x0080, 0x15);
-       h.Send(kEndRecordLine);
+       h.Send(EndRecordLine);
      },
      SessionEnd::EndRecord,
      1,
@@ -376,7 +376,7 @@ const SessionCase kSessionCases[] = {
        h.Kernel();
        h.Record(0x0000, std::nullopt);
        h.Record(0x0080);
-       h.Send(kEndRecordLine);
+       h.Send(EndRecordLine);
      },
      SessionEnd::EndRecord,
      1,
@@ -387,9 +387,9 @@ const SessionCase kSessionCases[] = {
      {"--erase-reply", "00", "--erase-delay", "50"},
      [](Host& h) {
        h.Handshake();
-       h.Kernel(protocol::kKernelSize, 0x00);
+       h.Kernel(protocol::KernelSize, 0x00);
        h.Record(0x0000);
-       h.Send(kEndRecordLine);
+       h.Send(EndRecordLine);
      },
      SessionEnd::EndRecord,
      1,
@@ -407,7 +407,7 @@ const SessionCase kSessionCases[] = {
        bad[100] = 'b';
        h.Send(bad);
        h.Receive();
-       h.Send(std::string(protocol::kEndRecord) + "\r");
+       h.Send(std::string(protocol::EndRecord) + "\r");
      },
      SessionEnd::EndRecord,
      1,
@@ -432,7 +432,7 @@ const SessionCase kSessionCases[] = {
        h.Kernel();
        h.Record(0x0000);
        h.Record(0x0080, std::nullopt);
-       h.Send(kEndRecordLine);
+       h.Send(EndRecordLine);
      },
      SessionEnd::EndRecord,
      1,
@@ -444,14 +444,14 @@ const SessionCase kSessionCases[] = {
      [](Host& h) {
        h.Exchange(0x00, std::nullopt);
        h.Exchange(0x00, 0x00);  // the reply to the first probe
-       h.Send(protocol::kSyncRequest);
+       h.Send(protocol::SyncRequest);
        EXPECT_EQ(h.Receive(), 0x00) << "the reply to the second probe";
-       EXPECT_EQ(h.Receive(), protocol::kDeviceOk);
+       EXPECT_EQ(h.Receive(), protocol::DeviceOk);
        h.Exchange(0x04, 0x04);
        h.Exchange(0x00, 0x00);
        h.Kernel();
        h.Record(0);
-       h.Send(kEndRecordLine);
+       h.Send(EndRecordLine);
      },
      SessionEnd::EndRecord,
      2,
@@ -462,11 +462,11 @@ const SessionCase kSessionCases[] = {
      [](Host& h) {
        h.Exchange(0x00, std::nullopt);
        EXPECT_EQ(h.Receive(), 0x00) << "the late reply";
-       h.Exchange(protocol::kSyncRequest, protocol::kDeviceOk);
+       h.Exchange(protocol::SyncRequest, protocol::DeviceOk);
        h.Exchange(0x04, 0x04);
        h.Exchange(0x00, 0x00);
        h.Kernel();
-       h.Send(kEndRecordLine);
+       h.Send(EndRecordLine);
      },
      SessionEnd::EndRecord,
      1,
@@ -479,7 +479,7 @@ const SessionCase kSessionCases[] = {
        h.Kernel();
        EXPECT_EQ(h.Receive(), 0x06) << "the stray byte";
        h.Record(0);
-       h.Send(kEndRecordLine);
+       h.Send(EndRecordLine);
      },
      SessionEnd::EndRecord,
      1,
@@ -493,8 +493,8 @@ const SessionCase kSessionCases[] = {
        h.Kernel();
        h.Record(0x0000);
        h.Record(0x0080, 0x06);  // the stray byte, sent while the record came in
-       EXPECT_EQ(h.Receive(), protocol::kAck) << "the record's own answer";
-       h.Send(kEndRecordLine);
+       EXPECT_EQ(h.Receive(), protocol::Ack) << "the record's own answer";
+       h.Send(EndRecordLine);
      },
      SessionEnd::EndRecord,
      1,
@@ -507,8 +507,8 @@ const SessionCase kSessionCases[] = {
        h.Handshake();
        h.Kernel();
        h.Record(0x0000);
-       EXPECT_EQ(h.Receive(), protocol::kAck) << "the second acknowledgement";
-       h.Send(kEndRecordLine);
+       EXPECT_EQ(h.Receive(), protocol::Ack) << "the second acknowledgement";
+       h.Send(EndRecordLine);
      },
      SessionEnd::EndRecord,
      1,
@@ -531,7 +531,7 @@ const SessionCase kSessionCases[] = {
 };
 
 TEST(DeviceSession, AnswersAndJudgesTheHostAsConfigured) {
-  for (const SessionCase& c : kSessionCases) {
+  for (const SessionCase& c : SessionCases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> args = c.args;
     args.push_back("--quiet");
@@ -580,8 +580,8 @@ TEST(DeviceSession, PacedLineGivesEachByteItsTimeOnTheLine) {
   // The record's bytes queue behind one another; the answer follows the last.
   start = Clock::now();
   host.Record(0x0000);
-  EXPECT_GE(Clock::now() - start, static_cast<int>(protocol::kDataRecordSize + 1) * byteTime);
-  host.Send(kEndRecordLine);
+  EXPECT_GE(Clock::now() - start, static_cast<int>(protocol::DataRecordSize + 1) * byteTime);
+  host.Send(EndRecordLine);
 
   EXPECT_TRUE(sim.Finish().ok()) << log.str();
 }
