@@ -279,7 +279,7 @@ class Session {
       RecordViolation(k, "data record sent after " + dataStopReason_);
     }
     const bool ascending = CheckAscending(k, check.address);
-    if (check.valid() && ascending && dataStopReason_.empty()) {
+    if (check.Valid() && ascending && dataStopReason_.empty()) {
       std::ranges::copy(check.data, result_.image.begin() + *check.address);
     }
     if (options_.hangupAfterRecord == k) {
@@ -409,7 +409,7 @@ SessionResult DeviceSimulator::RunSession(int masterFd, std::stop_token stop) co
 }
 
 SessionResult DeviceSimulator::RunSession(Pty& pty, std::stop_token stop) const {
-  SessionResult result = RunSession(pty.masterFd(), std::move(stop));
+  SessionResult result = RunSession(pty.MasterFd(), std::move(stop));
   if (result.end == SessionEnd::HungUp) {
     pty.HangUp();
   }
@@ -436,7 +436,7 @@ int DeviceSimulator::Serve(Pty& pty, std::stop_token stop) const {
 
 std::optional<int> DeviceSimulator::ExitStatus(const SessionResult& result) const {
   if (options_.once || result.end == SessionEnd::HungUp) {
-    return result.ok() ? 0 : 1;
+    return result.Ok() ? 0 : 1;
   }
   if (result.end == SessionEnd::Stopped) {
     return 0;

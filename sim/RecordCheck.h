@@ -17,7 +17,7 @@ struct RecordCheck {
   std::array<std::uint8_t, protocol::RecordDataSize> data{};
   std::vector<std::string> problems;  // empty: the record is valid on its own
 
-  bool valid() const { return problems.empty(); }
+  bool Valid() const { return problems.empty(); }
 };
 
 // Checks everything a single record must satisfy: size, ':', CR, upper-case

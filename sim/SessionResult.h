@@ -36,9 +36,9 @@ struct SessionResult {
   // answered everything as a working device does.
   std::string deviceFault;
 
-  bool completed() const { return end == SessionEnd::EndRecord; }
+  bool Completed() const { return end == SessionEnd::EndRecord; }
   // Good only when the host, too, could report the device programmed.
-  bool ok() const { return completed() && violations.empty() && deviceFault.empty(); }
+  bool Ok() const { return Completed() && violations.empty() && deviceFault.empty(); }
 };
 
 std::string_view PhaseName(SessionPhase phase);

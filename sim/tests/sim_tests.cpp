@@ -90,7 +90,7 @@ TEST(RecordCheck, ReportsEachKindOfDefect) {
     SCOPED_TRACE(c.name);
     const RecordCheck check = CheckDataRecord(AsBytes(c.line()));
     if (c.problem == nullptr) {
-      EXPECT_TRUE(check.valid()) << check.problems.front();
+      EXPECT_TRUE(check.Valid()) << check.problems.front();
       continue;
     }
     ASSERT_EQ(check.problems.size(), 1u);
@@ -100,7 +100,7 @@ TEST(RecordCheck, ReportsEachKindOfDefect) {
 
 TEST(RecordCheck, DecodesAddressAndData) {
   const RecordCheck check = CheckDataRecord(AsBytes(DataRecord(0x1280)));
-  ASSERT_TRUE(check.valid());
+  ASSERT_TRUE(check.Valid());
   EXPECT_EQ(check.address, 0x1280);
   EXPECT_TRUE(std::ranges::equal(check.data, BlockData(0x1280 >> 7)));
 }
@@ -260,7 +260,7 @@ class Host {
     return ::poll(&entry, 1, 2000) == 1 && (entry.revents & POLLHUP) != 0 && ::read(fd_.Get(), &byte, 1) <= 0;
   }
 
-  const Bytes& sent() const { return sent_; }
+  const Bytes& Sent() const { return sent_; }
 
  private:
   FileDescriptor fd_;
@@ -293,7 +293,7 @@ TEST(DeviceSession, CorrectDownloadIsReceivedExactly) {
   std::ostringstream log;
   const DeviceSimulator simulator(ParseSimOptions({"--quiet"}).options, log);
   Pty pty;
-  Host host(pty.slavePath());
+  Host host(pty.SlavePath());
   SimThread sim(simulator, pty);
 
   host.Handshake();
@@ -303,11 +303,11 @@ TEST(DeviceSession, CorrectDownloadIsReceivedExactly) {
   host.Send(EndRecordLine);
   const SessionResult result = sim.Finish();
 
-  EXPECT_TRUE(result.ok()) << log.str();
+  EXPECT_TRUE(result.Ok()) << log.str();
   EXPECT_EQ(result.phase, SessionPhase::End);
   EXPECT_EQ(result.probesSeen, 1);
   EXPECT_EQ(result.recordsReceived, 2);
-  EXPECT_EQ(result.wire, host.sent());
+  EXPECT_EQ(result.wire, host.Sent());
   ASSERT_EQ(result.kernel.size(), protocol::KernelSize);
   EXPECT_EQ(result.kernel[5], 35);
   Bytes image(protocol::ImageSize, 0xFF);
@@ -538,7 +538,7 @@ TEST(DeviceSession, AnswersAndJudgesTheHostAsConfigured) {
     std::ostringstream log;
     const DeviceSimulator simulator(ParseSimOptions(args).options, log);
     Pty pty;
-    Host host(pty.slavePath());
+    Host host(pty.SlavePath());
     SimThread sim(simulator, pty);
     c.host(host);
     const SessionResult result = sim.Finish();
@@ -546,18 +546,18 @@ TEST(DeviceSession, AnswersAndJudgesTheHostAsConfigured) {
     EXPECT_EQ(result.end, c.end) << log.str();
     EXPECT_EQ(result.probesSeen, c.probes);
     EXPECT_EQ(result.recordsReceived, c.records);
-    EXPECT_EQ(result.wire, host.sent());
+    EXPECT_EQ(result.wire, host.Sent());
     if (c.fault == nullptr) {
       EXPECT_EQ(result.deviceFault, "");
     } else {
       EXPECT_NE(result.deviceFault.find(c.fault), std::string::npos) << result.deviceFault;
     }
-    EXPECT_EQ(result.ok(), c.end == SessionEnd::EndRecord && c.violations.empty() && c.fault == nullptr);
+    EXPECT_EQ(result.Ok(), c.end == SessionEnd::EndRecord && c.violations.empty() && c.fault == nullptr);
     ASSERT_EQ(result.violations.size(), c.violations.size()) << log.str();
     for (std::size_t i = 0; i < c.violations.size(); ++i) {
       EXPECT_NE(result.violations[i].find(c.violations[i]), std::string::npos) << result.violations[i];
     }
-    EXPECT_EQ(pty.isOpen(), c.end != SessionEnd::HungUp);
+    EXPECT_EQ(pty.IsOpen(), c.end != SessionEnd::HungUp);
   }
 }
 
@@ -569,7 +569,7 @@ TEST(DeviceSession, PacedLineGivesEachByteItsTimeOnTheLine) {
   std::ostringstream log;
   const DeviceSimulator simulator(ParseSimOptions({"--quiet", "--baud", std::to_string(baud)}).options, log);
   Pty pty;
-  Host host(pty.slavePath());
+  Host host(pty.SlavePath());
   SimThread sim(simulator, pty);
 
   // Four exchanges: each byte crosses the line, then its answer does.
@@ -583,7 +583,7 @@ TEST(DeviceSession, PacedLineGivesEachByteItsTimeOnTheLine) {
   EXPECT_GE(Clock::now() - start, static_cast<int>(protocol::DataRecordSize + 1) * byteTime);
   host.Send(EndRecordLine);
 
-  EXPECT_TRUE(sim.Finish().ok()) << log.str();
+  EXPECT_TRUE(sim.Finish().Ok()) << log.str();
 }
 
 TEST(DeviceSession, StopEndsAWaitingSessionPromptly) {
