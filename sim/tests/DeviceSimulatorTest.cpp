@@ -1,3 +1,4 @@
+// Whole sessions with the simulated device, through a real pseudo-terminal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -5,198 +6,21 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <functional>
 #include <future>
-#include <numeric>
 #include <sstream>
 #include <thread>
 
 #include "DeviceSimulator.h"
+#include "FileDescriptor.h"
+#include "HostRecords.h"
 #include "Protocol.h"
 #include "Pty.h"
-#include "RecordCheck.h"
-#include "SimOptions.h"
-#include "FileDescriptor.h"
 
 namespace qvr::sim {
 namespace {
 
 using namespace std::chrono_literals;
-using Bytes = std::vector<std::uint8_t>;
-
-// ---- Intel HEX data records, built the way the host must build them ----
-
-std::string HexByte(unsigned value) {
-  char text[3];
-  std::snprintf(text, sizeof text, "%02X", value & 0xFF);
-  return text;
-}
-
-// A record with the given header fields and data, and the right checksum.
-std::string EncodeRecord(unsigned length, unsigned address, unsigned type, const Bytes& data) {
-  unsigned sum = length + (address >> 8) + (address & 0xFF) + type;
-  std::string text = ":" + HexByte(length) + HexByte(address >> 8) + HexByte(address) + HexByte(type);
-  for (const std::uint8_t byte : data) {
-    text += HexByte(byte);
-    sum += byte;
-  }
-  return text + HexByte(0x100 - (sum & 0xFF)) + "\r";
-}
-
-Bytes BlockData(unsigned seed) {
-  Bytes data(protocol::RecordDataSize);
-  std::iota(data.begin(), data.end(), static_cast<std::uint8_t>(seed));
-  return data;
-}
-
-std::string DataRecord(unsigned address) { return EncodeRecord(0x80, address, 0, BlockData(address >> 7)); }
-
-Bytes AsBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
-
-const std::string EndRecordLine = std::string(protocol::EndRecord) + "\r\n";
-
-// ---- RecordCheck ----
-
-std::string WithByte(std::string line, std::size_t offset, char byte) {
-  line[offset] = byte;
-  return line;
-}
-
-struct RecordCase {
-  const char* name;
-  std::function<std::string()> line;
-  const char* problem;  // substring of the single expected problem; nullptr: valid
-};
-
-const RecordCase RecordCases[] = {
-    {"valid", [] { return DataRecord(0x7F80); }, nullptr},
-    {"lower-case digit", [] { return WithByte(DataRecord(0x0100), 12, 'a'); },
-     "lower-case hex digit 0x61 at offset 12"},
-    {"non-hex digit", [] { return WithByte(DataRecord(0x0100), 20, 'G'); }, "non-hex byte 0x47 at offset 20"},
-    {"bad checksum", [] { return WithByte(DataRecord(0), 266, 'E'); }, "checksum 0xCE, expected 0xC0"},
-    {"length 7F", [] { return EncodeRecord(0x7F, 0, 0, BlockData(0)); }, "length 0x7F, expected 0x80"},
-    {"type 01", [] { return EncodeRecord(0x80, 0, 1, BlockData(0)); }, "type 0x01, expected 0x00"},
-    {"unaligned address", [] { return EncodeRecord(0x80, 0x0040, 0, BlockData(0)); },
-     "not a multiple of 0x80"},
-    {"address past image", [] { return EncodeRecord(0x80, 0x8000, 0, BlockData(0)); }, "past the last block"},
-    {"LF instead of CR", [] { return WithByte(DataRecord(0), 267, '\n'); }, "instead of CR"},
-    {"missing colon", [] { return WithByte(DataRecord(0), 0, ';'); }, "instead of ':'"},
-    {"too short", [] { return EncodeRecord(0x80, 0, 0, Bytes(127)); }, "266 bytes, expected 268"},
-};
-
-TEST(RecordCheck, ReportsEachKindOfDefect) {
-  for (const RecordCase& c : RecordCases) {
-    SCOPED_TRACE(c.name);
-    const RecordCheck check = CheckDataRecord(AsBytes(c.line()));
-    if (c.problem == nullptr) {
-      EXPECT_TRUE(check.Valid()) << check.problems.front();
-      continue;
-    }
-    ASSERT_EQ(check.problems.size(), 1u);
-    EXPECT_NE(check.problems.front().find(c.problem), std::string::npos) << check.problems.front();
-  }
-}
-
-TEST(RecordCheck, DecodesAddressAndData) {
-  const RecordCheck check = CheckDataRecord(AsBytes(DataRecord(0x1280)));
-  ASSERT_TRUE(check.Valid());
-  EXPECT_EQ(check.address, 0x1280);
-  EXPECT_TRUE(std::ranges::equal(check.data, BlockData(0x1280 >> 7)));
-}
-
-TEST(RecordCheck, RecognisesOnlyTheExactEndRecord) {
-  EXPECT_TRUE(IsEndRecord(AsBytes(":00000001FF\r")));
-  EXPECT_FALSE(IsEndRecord(AsBytes(":00000001ff\r")));
-  EXPECT_FALSE(IsEndRecord(AsBytes(":00000001FF")));
-  EXPECT_FALSE(IsEndRecord(AsBytes(":00000001FE\r")));
-}
-
-// ---- Option parsing ----
-
-struct GoodOptionsCase {
-  std::vector<std::string> args;
-  std::function<bool(const SimOptions&)> holds;
-};
-
-TEST(SimOptionsParsing, AcceptsEveryOption) {
-  const GoodOptionsCase cases[] = {
-      {{},
-       [](const SimOptions& o) {
-         return o.answerProbe == 1 && o.syncReply == 0xAA && o.eraseReply == 0xAA && !o.kernelStall &&
-                o.idleResetMs == 15000 && o.RecordReply(7) == protocol::Ack && !o.once && !o.quiet &&
-                !o.probeReplyDelayMs && !o.probeReplyOnNextByte && o.strayInRecord.empty() &&
-                !o.doubleAckGapMs;
-       }},
-      {{"--answer-probe", "0"}, [](const SimOptions& o) { return o.answerProbe == 0; }},
-      {{"--probe-reply-delay", "1050"},
-       [](const SimOptions& o) { return o.probeReplyDelayMs == 1050 && !o.probeReplyOnNextByte; }},
-      {{"--probe-reply-delay=next"},
-       [](const SimOptions& o) { return !o.probeReplyDelayMs && o.probeReplyOnNextByte; }},
-      {{"--stray-byte-in-record", "2=06", "--stray-byte-in-record=5=0x15"},
-       [](const SimOptions& o) {
-         return o.strayInRecord == std::map<int, std::uint8_t>{{2, 0x06}, {5, 0x15}};
-       }},
-      {{"--double-ack", "0"}, [](const SimOptions& o) { return o.doubleAckGapMs == 0; }},
-      {{"--double-ack", "2"}, [](const SimOptions& o) { return o.doubleAckGapMs == 2; }},
-      {{"--sync-reply=none"}, [](const SimOptions& o) { return !o.syncReply; }},
-      {{"--sync-reply", "0x5a"}, [](const SimOptions& o) { return o.syncReply == 0x5A; }},
-      {{"--kernel-stall", "100"}, [](const SimOptions& o) { return o.kernelStall == 100u; }},
-      {{"--erase-reply", "15", "--erase-delay", "250"},
-       [](const SimOptions& o) { return o.eraseReply == 0x15 && o.eraseDelayMs == 250; }},
-      {{"--record-reply", "3=15", "--record-reply=5=none"},
-       [](const SimOptions& o) {
-         return o.RecordReply(3) == 0x15 && !o.RecordReply(5) && o.RecordReply(4) == protocol::Ack;
-       }},
-      {{"--hangup-after-record", "2", "--reply-delay", "5"},
-       [](const SimOptions& o) { return o.hangupAfterRecord == 2 && o.replyDelayMs == 5; }},
-      {{"--baud", "9600"}, [](const SimOptions& o) { return o.baud == 9600; }},
-      {{"--kernel-out", "k", "--image-out", "i", "--wire-out", "w", "--link", "/tmp/l"},
-       [](const SimOptions& o) {
-         return o.kernelOut == "k" && o.imageOut == "i" && o.wireOut == "w" && o.linkPath == "/tmp/l";
-       }},
-      {{"--once", "--quiet", "--idle-reset", "500"},
-       [](const SimOptions& o) { return o.once && o.quiet && o.idleResetMs == 500; }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
-    EXPECT_TRUE(c.holds(ParseSimOptions(c.args).options));
-  }
-  EXPECT_TRUE(ParseSimOptions({"--help"}).showHelp);
-  EXPECT_TRUE(ParseSimOptions({"--version"}).showVersion);
-}
-
-TEST(SimOptionsParsing, RejectsBadInputNamingTheOption) {
-  const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"--bogus"}, "unknown option '--bogus'"},
-      {{"--answer-probe"}, "--answer-probe: missing value"},
-      {{"--answer-probe", "x"}, "--answer-probe: 'x' is not a number"},
-      {{"--answer-probe", "-1"}, "--answer-probe: -1 is outside"},
-      {{"--kernel-stall", "1025"}, "--kernel-stall: 1025 is outside"},
-      {{"--sync-reply", "100"}, "--sync-reply: '100' is not a hex byte or 'none'"},
-      {{"--erase-reply", "zz"}, "--erase-reply: 'zz' is not a hex byte"},
-      {{"--record-reply", "15"}, "--record-reply: '15' is not K=HEX or K=none"},
-      {{"--record-reply", "0=15"}, "--record-reply: 0 is outside"},
-      {{"--idle-reset", "0"}, "--idle-reset: 0 is outside"},
-      {{"--baud", "0"}, "--baud: 0 is outside"},
-      {{"--probe-reply-delay", "later"}, "--probe-reply-delay: 'later' is not a number"},
-      {{"--stray-byte-in-record", "06"}, "--stray-byte-in-record: '06' is not K=HEX"},
-      {{"--stray-byte-in-record", "1=none"}, "--stray-byte-in-record: 'none' is not a hex byte"},
-      {{"--double-ack", "-1"}, "--double-ack: -1 is outside"},
-      {{"--once=1"}, "unknown option '--once=1'"},
-  };
-  for (const auto& [args, message] : cases) {
-    SCOPED_TRACE(testing::PrintToString(args));
-    try {
-      ParseSimOptions(args);
-      ADD_FAILURE() << "accepted";
-    } catch (const OptionError& error) {
-      EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
-    }
-  }
-}
-
-// ---- Whole sessions over a pty ----
 
 // The downloader's side of the line, with plain POSIX calls.
 class Host {
