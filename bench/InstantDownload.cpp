@@ -33,11 +33,11 @@ double TimeOneDownload(const Images& images) {
   auto session = std::async(std::launch::async, [&] { return device.RunSession(pty); });
   SilentFeedback feedback;
   Downloader downloader(images, feedback);
-  downloader.ComPort1.SetPort(pty.slavePath());
+  downloader.ComPort1.SetPort(pty.SlavePath());
   const auto start = Clock::now();
   const ProgramResult result = downloader.ProgramDevice();
   const Seconds elapsed = Clock::now() - start;
-  if (result != ProgramResult::Programmed || !session.get().ok()) {
+  if (result != ProgramResult::Programmed || !session.get().Ok()) {
     std::fprintf(stderr, "qvr-bench: the download failed\n");
     std::exit(1);
   }

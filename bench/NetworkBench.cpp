@@ -67,16 +67,16 @@ Timing TimeOneDownload(const Images& images, const Route& route) {
   const sim::DeviceSimulator device(options);
   auto session = std::async(std::launch::async, [&] { return device.RunSession(pty); });
   std::optional<test::Ser2net> server;
-  if (route.mode) server.emplace(pty.slavePath(), *route.mode, route.delays);
+  if (route.mode) server.emplace(pty.SlavePath(), *route.mode, route.delays);
   StopwatchFeedback feedback;
   Downloader downloader(images, feedback);
-  downloader.ComPort1.SetPort(server ? server->Url() : pty.slavePath());
+  downloader.ComPort1.SetPort(server ? server->Url() : pty.SlavePath());
   const auto start = Clock::now();
   const double cpuStart = ThreadCpuSeconds();
   const ProgramResult result = downloader.ProgramDevice();
   const Timing timing{std::chrono::duration<double>(feedback.end - start).count(),
                       feedback.cpuEnd - cpuStart};
-  if (result != ProgramResult::Programmed || !session.get().ok()) {
+  if (result != ProgramResult::Programmed || !session.get().Ok()) {
     std::fprintf(stderr, "qvr-bench: the download through %s failed\n", route.name);
     std::exit(1);
   }

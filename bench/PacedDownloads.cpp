@@ -82,12 +82,12 @@ std::vector<DownloadRun> DownloadAtOnce(const Images& images, int count) {
   for (std::size_t i = 0; i < runs.size(); ++i) {
     devices.push_back(std::make_unique<PacedDevice>());
     threads.emplace_back(QThread::create(
-        [&images, &run = runs[i], port = devices[i]->pty.slavePath()] { run = Download(images, port); }));
+        [&images, &run = runs[i], port = devices[i]->pty.SlavePath()] { run = Download(images, port); }));
   }
   for (const auto& thread : threads) thread->start();
   for (const auto& thread : threads) thread->wait();
   for (std::size_t i = 0; i < runs.size(); ++i) {
-    if (runs[i].result != ProgramResult::Programmed || !devices[i]->session.get().ok()) {
+    if (runs[i].result != ProgramResult::Programmed || !devices[i]->session.get().Ok()) {
       std::fprintf(stderr, "qvr-bench: paced download %zu of %d failed\n", i + 1, count);
       std::exit(1);
     }

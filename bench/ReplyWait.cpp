@@ -23,7 +23,7 @@ std::vector<double> TimeSilentWaits() {
   const Images images;
   SilentFeedback feedback;
   Downloader downloader(images, feedback);
-  downloader.ComPort1.SetPort(pty.slavePath());
+  downloader.ComPort1.SetPort(pty.SlavePath());
   downloader.ComPort1.Open();
   std::vector<double> waits;
   for (int i = 0; i < WaitRuns; ++i) {

@@ -41,7 +41,7 @@ bool Sleep(int ms, const std::stop_token& stop) {
 }  // namespace
 
 ScriptedDevice::ScriptedDevice(const DeviceScript& script)
-    : script_(script), path_(pty_.slavePath()), thread_([this](std::stop_token stop) { Serve(stop); }) {}
+    : script_(script), path_(pty_.SlavePath()), thread_([this](std::stop_token stop) { Serve(stop); }) {}
 
 DeviceLog ScriptedDevice::Finish() {
   thread_.request_stop();
@@ -55,9 +55,9 @@ void ScriptedDevice::Serve(std::stop_token stop) {
   std::array<std::uint8_t, 512> buffer;
   while (!hungUp_) {
     const bool stopping = stop.stop_requested();
-    pollfd entry{pty_.masterFd(), POLLIN, 0};
+    pollfd entry{pty_.MasterFd(), POLLIN, 0};
     ::poll(&entry, 1, stopping ? 0 : static_cast<int>(Slice.count()));
-    const ssize_t count = ::read(pty_.masterFd(), buffer.data(), buffer.size());
+    const ssize_t count = ::read(pty_.MasterFd(), buffer.data(), buffer.size());
     if (count <= 0 && stopping) return;
     for (ssize_t i = 0; i < count && !hungUp_; ++i) Take(buffer[static_cast<std::size_t>(i)], stop);
   }
@@ -88,7 +88,7 @@ bool ScriptedDevice::Answer(ReplyPoint point, std::uint8_t byte, const std::stop
   if (action.move == Move::Silent || !Sleep(action.delayMs, stop)) return false;
   const std::uint8_t reply = action.value.value_or(RightAnswer(point, byte));
   // A one-byte reply always fits the pty's buffer; a host that has gone is no loss.
-  [[maybe_unused]] const ssize_t written = ::write(pty_.masterFd(), &reply, 1);
+  [[maybe_unused]] const ssize_t written = ::write(pty_.MasterFd(), &reply, 1);
   return action.delayMs < WaitMs(point);
 }
 

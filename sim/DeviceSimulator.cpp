@@ -102,7 +102,7 @@ class Session {
         break;
       }
       lateReplies_.pop_front();
-      Reply(kProbeReply);
+      Reply(ProbeReply);
       Note("late probe reply sent");
       sent = true;
     }
@@ -133,7 +133,7 @@ class Session {
   }
 
   void OnProbe(std::uint8_t byte) {
-    if (byte != kProbe) {
+    if (byte != Probe) {
       Violation("byte " + HexText(byte) + " while waiting for a probe");
       return;
     }
@@ -149,19 +149,19 @@ class Session {
     } else if (options_.probeReplyDelayMs) {
       lateReplies_.push_back({Clock::now() + HostLine::Duration(*options_.probeReplyDelayMs)});
     } else {
-      Reply(kProbeReply);
+      Reply(ProbeReply);
     }
     Note("probe " + std::to_string(result_.probesSeen) + " answered");
     result_.phase = SessionPhase::Sync;
   }
 
   void OnSync(std::uint8_t byte) {
-    if (byte == kProbe) {  // the host gave up on us and started over
+    if (byte == Probe) {  // the host gave up on us and started over
       ++result_.probesSeen;
       AnswerProbe();
       return;
     }
-    if (byte != kSyncRequest) {
+    if (byte != SyncRequest) {
       Violation("sync byte " + HexText(byte) + ", expected 0x55");
       return;
     }
@@ -170,7 +170,7 @@ class Session {
     }
     if (!options_.syncReply) {
       Fault("did not answer the sync byte");
-    } else if (*options_.syncReply != kDeviceOk) {
+    } else if (*options_.syncReply != DeviceOk) {
       Fault("answered the sync byte with " + HexText(*options_.syncReply));
     }
     Note("sync answered with " + ReplyText(options_.syncReply));
@@ -179,7 +179,7 @@ class Session {
 
   void OnKernelLength(std::uint8_t byte) {
     const bool high = lengthBytes_++ == 0;
-    const std::uint8_t expected = high ? kLengthHigh : kLengthLow;
+    const std::uint8_t expected = high ? KernelLengthHigh : KernelLengthLow;
     if (byte != expected) {
       Violation(std::string("kernel length ") + (high ? "high" : "low") + " byte " + HexText(byte) +
                 ", expected " + HexText(expected));
@@ -198,13 +198,13 @@ class Session {
       silent_ = true;
     }
     Reply(byte);
-    if (result_.kernel.size() == kKernelSize) {
+    if (result_.kernel.size() == KernelSize) {
       OnKernelComplete();
     }
   }
 
   void OnKernelComplete() {
-    Note("kernel received (" + std::to_string(kKernelSize) + " bytes)");
+    Note("kernel received (" + std::to_string(KernelSize) + " bytes)");
     result_.phase = SessionPhase::Program;
     const auto reply = silent_ ? std::nullopt : options_.eraseReply;
     if (!reply) {
@@ -225,7 +225,7 @@ class Session {
       Note("stray byte " + HexText(*options_.strayByte) + " sent");
       Fault("sent " + HexText(*options_.strayByte) + " unasked after the erase result");
     }
-    if (*reply != kDeviceOk) {
+    if (*reply != DeviceOk) {
       Fault("reported erase failure " + HexText(*reply));
       StopData("erase failure " + HexText(*reply));
     }
@@ -246,7 +246,7 @@ class Session {
     if (record_.size() == 1) {
       OnRecordStart(result_.recordsReceived + 1);
     }
-    if (byte == '\r' || record_.size() == kDataRecordSize) {
+    if (byte == '\r' || record_.size() == DataRecordSize) {
       OnLine(std::exchange(record_, {}));
     }
   }
@@ -281,7 +281,7 @@ class Session {
       RecordViolation(k, "data record sent after " + dataStopReason_);
     }
     const bool ascending = CheckAscending(k, check.address);
-    if (check.valid() && ascending && dataStopReason_.empty()) {
+    if (check.Valid() && ascending && dataStopReason_.empty()) {
       std::ranges::copy(check.data, result_.image.begin() + *check.address);
     }
     if (options_.hangupAfterRecord == k) {
@@ -312,12 +312,12 @@ class Session {
       StopData("unanswered record " + std::to_string(k));
       return;
     }
-    if (*reply == kAck && options_.doubleAckGapMs) {
+    if (*reply == Ack && options_.doubleAckGapMs) {
       SendDoubleAck(k);
     } else {
       Reply(*reply);
     }
-    if (*reply != kAck) {
+    if (*reply != Ack) {
       Fault("refused record " + std::to_string(k) + " with " + HexText(*reply));
       StopData("record " + std::to_string(k) + " was refused with " + HexText(*reply));
     }
@@ -328,11 +328,11 @@ class Session {
   void SendDoubleAck(int k) {
     const int gapMs = *options_.doubleAckGapMs;
     if (gapMs == 0) {
-      Reply(std::vector<std::uint8_t>{kAck, kAck});
+      Reply(std::vector<std::uint8_t>{Ack, Ack});
     } else {
-      Reply(kAck);
+      Reply(Ack);
       line_.Pause(HostLine::Duration(gapMs));
-      Reply(kAck);
+      Reply(Ack);
     }
     Fault("acknowledged record " + std::to_string(k) + " twice");
   }
@@ -411,7 +411,7 @@ SessionResult DeviceSimulator::RunSession(int masterFd, std::stop_token stop) co
 }
 
 SessionResult DeviceSimulator::RunSession(Pty& pty, std::stop_token stop) const {
-  SessionResult result = RunSession(pty.masterFd(), std::move(stop));
+  SessionResult result = RunSession(pty.MasterFd(), std::move(stop));
   if (result.end == SessionEnd::HungUp) {
     pty.HangUp();
   }
@@ -438,7 +438,7 @@ int DeviceSimulator::Serve(Pty& pty, std::stop_token stop) const {
 
 std::optional<int> DeviceSimulator::ExitStatus(const SessionResult& result) const {
   if (options_.once || result.end == SessionEnd::HungUp) {
-    return result.ok() ? 0 : 1;
+    return result.Ok() ? 0 : 1;
   }
   if (result.end == SessionEnd::Stopped) {
     return 0;

@@ -31,8 +31,6 @@ class DeviceSimulator {
   // sessions, 1 for a bad --once session or a hang-up.
   int Serve(Pty& pty, std::stop_token stop = {}) const;
 
-  const SimOptions& options() const { return options_; }
-
  private:
   // The exit status once serving must end after `result`; nullopt to go on.
   std::optional<int> ExitStatus(const SessionResult& result) const;

@@ -13,7 +13,7 @@ namespace qvr::sim {
 
 namespace {
 
-constexpr HostLine::Duration kSlice{20};
+constexpr HostLine::Duration WaitSlice{20};
 
 // Errors that only mean "nothing to transfer right now". EIO is among them:
 // a master whose slave nobody holds open reports it until the host reopens.
@@ -43,7 +43,7 @@ std::optional<std::uint8_t> HostLine::Read(std::optional<Duration> timeout) {
       return byte;
     }
     queued = false;
-    Duration limit = kSlice;
+    Duration limit = WaitSlice;
     if (timeout) {
       const auto left = *timeout - std::chrono::ceil<Duration>(Clock::now() - start);
       if (left <= Duration::zero()) {
@@ -76,7 +76,7 @@ void HostLine::WriteAll(std::span<const std::uint8_t> bytes) {
     bytes = bytes.subspan(taken);
     if (taken == 0) {
       ThrowIfStopped();
-      WaitFor(POLLOUT, kSlice);
+      WaitFor(POLLOUT, WaitSlice);
     }
   }
 }
@@ -94,7 +94,7 @@ void HostLine::CrossLine(Clock::time_point& lineFree, bool queued) {
 void HostLine::PauseUntil(Clock::time_point end) {
   for (auto now = Clock::now(); now < end; now = Clock::now()) {
     ThrowIfStopped();
-    std::this_thread::sleep_for(std::min<Clock::duration>(kSlice, end - now));
+    std::this_thread::sleep_for(std::min<Clock::duration>(WaitSlice, end - now));
   }
   ThrowIfStopped();
 }

@@ -9,15 +9,15 @@ namespace qvr::sim {
 
 namespace {
 
-using protocol::kDataRecordSize;
-using protocol::kRecordDataSize;
+using protocol::DataRecordSize;
+using protocol::RecordDataSize;
 
-constexpr std::size_t kLengthOffset = 1;
-constexpr std::size_t kAddressOffset = 3;
-constexpr std::size_t kTypeOffset = 7;
-constexpr std::size_t kDataOffset = 9;
-constexpr std::size_t kChecksumOffset = kDataOffset + 2 * kRecordDataSize;
-constexpr std::size_t kLastBlock = protocol::kImageSize - kRecordDataSize;
+constexpr std::size_t LengthOffset = 1;
+constexpr std::size_t AddressOffset = 3;
+constexpr std::size_t TypeOffset = 7;
+constexpr std::size_t DataOffset = 9;
+constexpr std::size_t ChecksumOffset = DataOffset + 2 * RecordDataSize;
+constexpr std::size_t LastBlockAddress = protocol::ImageSize - RecordDataSize;
 
 std::optional<unsigned> DigitValue(std::uint8_t c) {
   if (c >= '0' && c <= '9') {
@@ -58,24 +58,24 @@ std::optional<unsigned> Field(std::span<const std::uint8_t> line, std::size_t of
 }
 
 void CheckAddress(unsigned address, std::vector<std::string>& problems) {
-  if (address % kRecordDataSize != 0) {
+  if (address % RecordDataSize != 0) {
     problems.push_back("address " + HexText(address, 4) + " is not a multiple of 0x80");
   }
-  if (address > kLastBlock) {
+  if (address > LastBlockAddress) {
     problems.push_back("address " + HexText(address, 4) + " is past the last block 0x7F80");
   }
 }
 
 void CheckHeader(std::span<const std::uint8_t> line, RecordCheck& check) {
-  const auto length = Field(line, kLengthOffset, 2);
-  if (length && *length != kRecordDataSize) {
+  const auto length = Field(line, LengthOffset, 2);
+  if (length && *length != RecordDataSize) {
     check.problems.push_back("length " + HexText(*length, 2) + ", expected 0x80");
   }
-  const auto type = Field(line, kTypeOffset, 2);
+  const auto type = Field(line, TypeOffset, 2);
   if (type && *type != 0) {
     check.problems.push_back("type " + HexText(*type, 2) + ", expected 0x00");
   }
-  if (const auto address = Field(line, kAddressOffset, 4)) {
+  if (const auto address = Field(line, AddressOffset, 4)) {
     check.address = static_cast<std::uint16_t>(*address);
     CheckAddress(*address, check.problems);
   }
@@ -85,15 +85,15 @@ void CheckHeader(std::span<const std::uint8_t> line, RecordCheck& check) {
 // because the sum would then be meaningless.
 void CheckPayload(std::span<const std::uint8_t> line, RecordCheck& check) {
   unsigned sum = 0;
-  for (std::size_t offset = kLengthOffset; offset < kDataOffset; offset += 2) {
+  for (std::size_t offset = LengthOffset; offset < DataOffset; offset += 2) {
     sum += *Field(line, offset, 2);
   }
-  for (std::size_t i = 0; i < kRecordDataSize; ++i) {
-    check.data[i] = static_cast<std::uint8_t>(*Field(line, kDataOffset + 2 * i, 2));
+  for (std::size_t i = 0; i < RecordDataSize; ++i) {
+    check.data[i] = static_cast<std::uint8_t>(*Field(line, DataOffset + 2 * i, 2));
     sum += check.data[i];
   }
   const unsigned expected = (0x100 - (sum & 0xFF)) & 0xFF;
-  const unsigned actual = *Field(line, kChecksumOffset, 2);
+  const unsigned actual = *Field(line, ChecksumOffset, 2);
   if (actual != expected) {
     check.problems.push_back("checksum " + HexText(actual, 2) + ", expected " + HexText(expected, 2));
   }
@@ -103,9 +103,9 @@ void CheckPayload(std::span<const std::uint8_t> line, RecordCheck& check) {
 
 RecordCheck CheckDataRecord(std::span<const std::uint8_t> line) {
   RecordCheck check;
-  if (line.size() != kDataRecordSize) {
+  if (line.size() != DataRecordSize) {
     check.problems.push_back(std::to_string(line.size()) + " bytes, expected " +
-                             std::to_string(kDataRecordSize));
+                             std::to_string(DataRecordSize));
     return check;
   }
   if (line.front() != ':') {
@@ -124,7 +124,7 @@ RecordCheck CheckDataRecord(std::span<const std::uint8_t> line) {
 
 bool IsEndRecord(std::span<const std::uint8_t> line) {
   return !line.empty() && line.back() == '\r' &&
-         std::ranges::equal(line.first(line.size() - 1), std::string_view(protocol::kEndRecord));
+         std::ranges::equal(line.first(line.size() - 1), std::string_view(protocol::EndRecord));
 }
 
 }  // namespace qvr::sim

@@ -14,10 +14,10 @@ namespace qvr::sim {
 // What the device made of one data record line (':' through CR).
 struct RecordCheck {
   std::optional<std::uint16_t> address;  // set whenever the address field is readable
-  std::array<std::uint8_t, protocol::kRecordDataSize> data{};
+  std::array<std::uint8_t, protocol::RecordDataSize> data{};
   std::vector<std::string> problems;  // empty: the record is valid on its own
 
-  bool valid() const { return problems.empty(); }
+  bool Valid() const { return problems.empty(); }
 };
 
 // Checks everything a single record must satisfy: size, ':', CR, upper-case

@@ -35,7 +35,7 @@ std::string_view EndName(SessionEnd end) {
 }
 
 std::string Describe(const SessionResult& result) {
-  return std::string(result.ok() ? "good" : "bad") + ": ended by " + std::string(EndName(result.end)) +
+  return std::string(result.Ok() ? "good" : "bad") + ": ended by " + std::string(EndName(result.end)) +
          " in phase " + std::string(PhaseName(result.phase)) + "; " + std::to_string(result.probesSeen) +
          " probes, " + std::to_string(result.kernel.size()) + " kernel bytes, " +
          std::to_string(result.recordsReceived) + " data records, " +

@@ -28,7 +28,7 @@ struct SessionResult {
   std::vector<std::uint8_t> kernel;  // kernel bytes received, at most 1024
   // Data of every record that was valid, ascending and not sent after the
   // device had refused; 0xFF elsewhere.
-  std::vector<std::uint8_t> image = std::vector<std::uint8_t>(protocol::kImageSize, 0xFF);
+  std::vector<std::uint8_t> image = std::vector<std::uint8_t>(protocol::ImageSize, 0xFF);
   std::vector<std::uint8_t> wire;  // every byte from the host, in order
   std::vector<std::string> violations;
   // The first thing the device did that a host must not take for success (a
@@ -36,9 +36,9 @@ struct SessionResult {
   // answered everything as a working device does.
   std::string deviceFault;
 
-  bool completed() const { return end == SessionEnd::EndRecord; }
+  bool Completed() const { return end == SessionEnd::EndRecord; }
   // Good only when the host, too, could report the device programmed.
-  bool ok() const { return completed() && violations.empty() && deviceFault.empty(); }
+  bool Ok() const { return Completed() && violations.empty() && deviceFault.empty(); }
 };
 
 std::string_view PhaseName(SessionPhase phase);

@@ -10,9 +10,9 @@ namespace qvr::sim {
 
 namespace {
 
-constexpr int kMaxDelayMs = 600'000;
-constexpr int kMaxRecord = 1'000'000;
-constexpr int kMaxBaud = 4'000'000;
+constexpr int MaxDelayMs = 600'000;
+constexpr int MaxRecord = 1'000'000;
+constexpr int MaxBaud = 4'000'000;
 
 int ParseNumber(std::string_view text, int min, int max) {
   int value = 0;
@@ -47,7 +47,7 @@ std::pair<int, std::string_view> ParseRecordPair(std::string_view text, std::str
   if (equals == std::string_view::npos) {
     throw OptionError("'" + std::string(text) + "' is not " + std::string(form));
   }
-  return {ParseNumber(text.substr(0, equals), 1, kMaxRecord), text.substr(equals + 1)};
+  return {ParseNumber(text.substr(0, equals), 1, MaxRecord), text.substr(equals + 1)};
 }
 
 void AddRecordReply(SimOptions& options, std::string_view text) {
@@ -69,7 +69,7 @@ void SetProbeReplyDelay(SimOptions& options, std::string_view text) {
   options.probeReplyOnNextByte = text == "next";
   options.probeReplyDelayMs.reset();
   if (!options.probeReplyOnNextByte) {
-    options.probeReplyDelayMs = ParseNumber(text, 0, kMaxDelayMs);
+    options.probeReplyDelayMs = ParseNumber(text, 0, MaxDelayMs);
   }
 }
 
@@ -92,23 +92,23 @@ Apply Reply(std::optional<std::uint8_t> SimOptions::*field) {
 const std::map<std::string, Apply, std::less<>>& ValueOptions() {
   static const std::map<std::string, Apply, std::less<>> options = {
       {"--link", Text(&SimOptions::linkPath)},
-      {"--answer-probe", Number(&SimOptions::answerProbe, 0, kMaxRecord)},
+      {"--answer-probe", Number(&SimOptions::answerProbe, 0, MaxRecord)},
       {"--probe-reply-delay", SetProbeReplyDelay},
       {"--sync-reply", Reply(&SimOptions::syncReply)},
-      {"--kernel-stall", Number(&SimOptions::kernelStall, 0, static_cast<int>(protocol::kKernelSize))},
+      {"--kernel-stall", Number(&SimOptions::kernelStall, 0, static_cast<int>(protocol::KernelSize))},
       {"--erase-reply", Reply(&SimOptions::eraseReply)},
-      {"--erase-delay", Number(&SimOptions::eraseDelayMs, 0, kMaxDelayMs)},
+      {"--erase-delay", Number(&SimOptions::eraseDelayMs, 0, MaxDelayMs)},
       {"--stray-byte", Reply(&SimOptions::strayByte)},
       {"--stray-byte-in-record", AddStrayInRecord},
       {"--record-reply", AddRecordReply},
-      {"--double-ack", Number(&SimOptions::doubleAckGapMs, 0, kMaxDelayMs)},
-      {"--hangup-after-record", Number(&SimOptions::hangupAfterRecord, 1, kMaxRecord)},
-      {"--reply-delay", Number(&SimOptions::replyDelayMs, 0, kMaxDelayMs)},
-      {"--baud", Number(&SimOptions::baud, 1, kMaxBaud)},
+      {"--double-ack", Number(&SimOptions::doubleAckGapMs, 0, MaxDelayMs)},
+      {"--hangup-after-record", Number(&SimOptions::hangupAfterRecord, 1, MaxRecord)},
+      {"--reply-delay", Number(&SimOptions::replyDelayMs, 0, MaxDelayMs)},
+      {"--baud", Number(&SimOptions::baud, 1, MaxBaud)},
       {"--kernel-out", Text(&SimOptions::kernelOut)},
       {"--image-out", Text(&SimOptions::imageOut)},
       {"--wire-out", Text(&SimOptions::wireOut)},
-      {"--idle-reset", Number(&SimOptions::idleResetMs, 1, kMaxDelayMs)},
+      {"--idle-reset", Number(&SimOptions::idleResetMs, 1, MaxDelayMs)},
   };
   return options;
 }
@@ -133,7 +133,7 @@ bool ApplyFlag(CommandLine& line, std::string_view name) {
 
 std::optional<std::uint8_t> SimOptions::RecordReply(int k) const {
   const auto found = recordReplies.find(k);
-  return found == recordReplies.end() ? std::optional<std::uint8_t>(protocol::kAck) : found->second;
+  return found == recordReplies.end() ? std::optional<std::uint8_t>(protocol::Ack) : found->second;
 }
 
 CommandLine ParseSimOptions(const std::vector<std::string>& args) {

@@ -47,9 +47,9 @@ int Run(const SimOptions& options) {
   Pty pty;
   std::optional<Symlink> link;
   if (!options.linkPath.empty()) {
-    link.emplace(options.linkPath, pty.slavePath());
+    link.emplace(options.linkPath, pty.SlavePath());
   }
-  std::cout << "qvr-sim: device on " << pty.slavePath() << std::endl;
+  std::cout << "qvr-sim: device on " << pty.SlavePath() << std::endl;
 
   std::stop_source stop;
   const std::jthread watcher(WatchStopSignals, stop);

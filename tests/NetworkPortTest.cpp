@@ -163,7 +163,7 @@ TEST_P(NetworkRun, ProgramsTheDeviceThroughSer2net) {
   downloader.ComPort1.SetPort(server.Url());
   EXPECT_EQ(downloader.ProgramDevice(), ProgramResult::Programmed) << testing::PrintToString(MessageTexts());
   const sim::SessionResult session = device.Finish();
-  EXPECT_TRUE(session.ok()) << testing::PrintToString(session.violations) << sim::Describe(session);
+  EXPECT_TRUE(session.Ok()) << testing::PrintToString(session.violations) << sim::Describe(session);
   EXPECT_EQ(session.wire, FullSession());
   EXPECT_EQ(session.image, Program());
   EXPECT_FALSE(downloader.ComPort1.Connected());

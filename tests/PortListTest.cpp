@@ -40,8 +40,8 @@ TEST(ListPorts, ShowsEachComNameAtTheDeviceItStandsForAndNoneThatHasNoDevice) {
   const sim::Pty pty;
   const test::TempDir dir;
   const auto link = dir.Path() / "adapter";
-  std::filesystem::create_symlink(pty.slavePath(), link);
-  const ComMapping com2("COM2", pty.slavePath());
+  std::filesystem::create_symlink(pty.SlavePath(), link);
+  const ComMapping com2("COM2", pty.SlavePath());
   const ComMapping com4("COM4", link.string());  // the same device by another name
   const ComMapping com3("COM3", "/nonexistent/ttyUSB9");
   const ComMapping com1("COM1", dir.Write("plain-file", "").string());
@@ -49,7 +49,7 @@ TEST(ListPorts, ShowsEachComNameAtTheDeviceItStandsForAndNoneThatHasNoDevice) {
   std::ostringstream out;
   EXPECT_EQ(ListPorts(out), ExitOk);
   EXPECT_TRUE(out.str().starts_with("PORT ")) << out.str();
-  EXPECT_NE(LineOf(out.str(), pty.slavePath()).find(" COM2,COM4"), std::string::npos) << out.str();
+  EXPECT_NE(LineOf(out.str(), pty.SlavePath()).find(" COM2,COM4"), std::string::npos) << out.str();
   for (const char* absent : {"COM1", "COM3", "nonexistent", "plain-file"}) {
     EXPECT_EQ(out.str().find(absent), std::string::npos) << absent << " listed:\n" << out.str();
   }

@@ -124,7 +124,7 @@ TEST_F(ProgrammingRun, ProgramsTheDeviceAndClosesThePort) {
   const sim::SessionResult session = device.Finish();
 
   EXPECT_EQ(feedback.messages, (std::vector<Message>{ResetNotice, Ok}));
-  EXPECT_TRUE(session.ok()) << testing::PrintToString(session.violations);
+  EXPECT_TRUE(session.Ok()) << testing::PrintToString(session.violations);
   EXPECT_EQ(session.wire, FullSession(1));
   EXPECT_EQ(session.image, Bytes(images.ProgramImage->begin(), images.ProgramImage->end()));
   EXPECT_FALSE(downloader.ComPort1.Connected());
@@ -311,7 +311,7 @@ TEST_P(UnaskedByte, EndsOutOfStepNeverInProgrammingOk) {
   EXPECT_EQ(message.text.substr(0, 18), "Programming error\n") << message.text;
   EXPECT_NE(message.text.find("06 " + c.where), std::string::npos) << message.text;
   EXPECT_FALSE(downloader.ComPort1.Connected());
-  EXPECT_FALSE(session.ok()) << "the device agrees the run went wrong";
+  EXPECT_FALSE(session.Ok()) << "the device agrees the run went wrong";
   EXPECT_EQ(session.recordsReceived, c.recordsSent);
   EXPECT_EQ(session.phase, sim::SessionPhase::End) << "the end record still went out";
 }
@@ -352,7 +352,7 @@ TEST_F(ProgrammingRun, ProbeRepliesOneByteLateStillProgramTheDevice) {
   test::SimulatedDevice device({.probeReplyOnNextByte = true});
   EXPECT_EQ(Run(device), ProgramResult::Programmed);
   const sim::SessionResult session = device.Finish();
-  EXPECT_TRUE(session.ok()) << sim::Describe(session);
+  EXPECT_TRUE(session.Ok()) << sim::Describe(session);
   EXPECT_EQ(session.wire, FullSession(2));
   EXPECT_EQ(session.image, Bytes(images.ProgramImage->begin(), images.ProgramImage->end()));
 }
@@ -363,7 +363,7 @@ TEST_F(ProgrammingRun, ProbeRepliesJustAfterTheWaitStillProgramTheDevice) {
   test::SimulatedDevice device({.probeReplyDelayMs = 1050, .eraseDelayMs = 2500});
   EXPECT_EQ(Run(device), ProgramResult::Programmed);
   const sim::SessionResult session = device.Finish();
-  EXPECT_TRUE(session.ok()) << sim::Describe(session);
+  EXPECT_TRUE(session.Ok()) << sim::Describe(session);
   EXPECT_EQ(session.image, Bytes(images.ProgramImage->begin(), images.ProgramImage->end()));
 }
 

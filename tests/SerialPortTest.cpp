@@ -23,7 +23,7 @@ std::vector<std::uint8_t> ReceivedOn(const sim::Pty& device, std::size_t count) 
   std::vector<std::uint8_t> data(count);
   std::size_t got = 0;
   for (int tries = 0; got < count && tries < 100; ++tries) {
-    const ssize_t n = ::read(device.masterFd(), data.data() + got, count - got);
+    const ssize_t n = ::read(device.MasterFd(), data.data() + got, count - got);
     if (n > 0) got += static_cast<std::size_t>(n);
     if (n <= 0) ::usleep(10'000);
   }
@@ -34,14 +34,14 @@ std::vector<std::uint8_t> ReceivedOn(const sim::Pty& device, std::size_t count) 
 class ByteLinkOnPty : public testing::Test {
  protected:
   void SetUp() override {
-    downloader.ComPort1.SetPort(pty.slavePath());
+    downloader.ComPort1.SetPort(pty.SlavePath());
     downloader.ComPort1.Open();
     ASSERT_TRUE(downloader.ComPort1.Connected()) << downloader.ComPort1.OpenError();
   }
 
   void DeviceSends(std::initializer_list<std::uint8_t> bytes) const {
     const std::vector<std::uint8_t> data(bytes);
-    ASSERT_EQ(::write(pty.masterFd(), data.data(), data.size()), static_cast<ssize_t>(data.size()));
+    ASSERT_EQ(::write(pty.MasterFd(), data.data(), data.size()), static_cast<ssize_t>(data.size()));
   }
 
 
@@ -97,8 +97,8 @@ TEST_F(ByteLinkOnPty, PurgeDiscardsWhatWasReceived) {
 TEST_F(ByteLinkOnPty, ASecondOpenOfTheSameDeviceFailsWhateverItsName) {
   const test::TempDir dir;
   const std::string link = (dir.Path() / "port").string();
-  std::filesystem::create_symlink(pty.slavePath(), link);
-  for (const std::string& name : {pty.slavePath(), link}) {
+  std::filesystem::create_symlink(pty.SlavePath(), link);
+  for (const std::string& name : {pty.SlavePath(), link}) {
     ComPort second;
     second.SetPort(name);
     second.Open();
@@ -109,10 +109,10 @@ TEST_F(ByteLinkOnPty, ASecondOpenOfTheSameDeviceFailsWhateverItsName) {
 
 TEST_F(ByteLinkOnPty, RenamingAnOpenPortMovesIt) {
   sim::Pty other;
-  downloader.ComPort1.SetPort(other.slavePath());
+  downloader.ComPort1.SetPort(other.SlavePath());
   EXPECT_TRUE(downloader.ComPort1.Connected());
   downloader.Tx(0x55);
-  EXPECT_EQ(::read(other.masterFd(), std::array<char, 1>{}.data(), 1), 1);
+  EXPECT_EQ(::read(other.MasterFd(), std::array<char, 1>{}.data(), 1), 1);
 
   downloader.ComPort1.SetPort("/nonexistent/tty");
   EXPECT_FALSE(downloader.ComPort1.Connected());
@@ -127,7 +127,7 @@ TEST_F(ByteLinkOnPty, ALineThatDropsIsAPortErrorNamingThePort) {
     }
     FAIL() << "no error after the line dropped";
   } catch (const PortError& error) {
-    EXPECT_NE(std::string(error.what()).find(pty.slavePath()), std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find(pty.SlavePath()), std::string::npos) << error.what();
   }
 }
 
@@ -150,7 +150,7 @@ TEST(IdleHangUp, CostsNoCpuAndTheNextOpenStartsAfresh) {
   const test::TempDir dir;
   const auto link = dir.Path() / "port";
   auto device = std::make_unique<sim::Pty>();
-  std::filesystem::create_symlink(device->slavePath(), link);
+  std::filesystem::create_symlink(device->SlavePath(), link);
   ComPort port;
   port.SetPort(link.string());
   port.Open();
@@ -172,7 +172,7 @@ TEST(IdleHangUp, CostsNoCpuAndTheNextOpenStartsAfresh) {
 
   const sim::Pty pluggedAgain;
   std::filesystem::remove(link);
-  std::filesystem::create_symlink(pluggedAgain.slavePath(), link);
+  std::filesystem::create_symlink(pluggedAgain.SlavePath(), link);
   port.Open();
   ASSERT_TRUE(port.Connected()) << port.OpenError();
   port.Write(0x55);

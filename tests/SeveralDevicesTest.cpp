@@ -150,7 +150,7 @@ TEST_P(SeveralDevices, EachDeviceGetsTheProgramAndEachDownloadItsOwnResult) {
     EXPECT_EQ(outcome.result, ProgramResult::Programmed);
     EXPECT_EQ(Texts(outcome.messages),
               (std::vector<std::string>{"Reset QVR before proceding", "Programming ok"}));
-    EXPECT_TRUE(outcome.session.ok()) << testing::PrintToString(outcome.session.violations);
+    EXPECT_TRUE(outcome.session.Ok()) << testing::PrintToString(outcome.session.violations);
     EXPECT_EQ(outcome.session.image, program);
     EXPECT_EQ(outcome.session.wire, FullWire(images));
     // Not a speed target: only that a device that keeps its download waiting holds up no other.

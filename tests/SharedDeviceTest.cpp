@@ -69,15 +69,15 @@ std::string OwnProcessName() {
 // Several programs may have a port open; the one that keeps others out is named.
 TEST(BusyDevice, TheProgramHoldingALockOnTheDeviceItselfIsNamed) {
   const sim::Pty pty;
-  const DeviceUser bystander(pty.slavePath(), false);
-  const DeviceUser holder(pty.slavePath(), true);
+  const DeviceUser bystander(pty.SlavePath(), false);
+  const DeviceUser holder(pty.SlavePath(), true);
   ASSERT_TRUE(bystander.Holding() && holder.Holding());
 
   ComPort port;
-  port.SetPort(pty.slavePath());
+  port.SetPort(pty.SlavePath());
   port.Open();
   EXPECT_FALSE(port.Connected());
-  EXPECT_EQ(port.OpenError(), pty.slavePath() + " is in use by process " + std::to_string(holder.Pid()) +
+  EXPECT_EQ(port.OpenError(), pty.SlavePath() + " is in use by process " + std::to_string(holder.Pid()) +
                                   " (" + OwnProcessName() + ")");
 }
 

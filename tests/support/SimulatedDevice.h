@@ -18,8 +18,8 @@ class SimulatedDevice {
   SimulatedDevice(const SimulatedDevice&) = delete;
   SimulatedDevice& operator=(const SimulatedDevice&) = delete;
 
-  const std::string& Path() const { return pty_.slavePath(); }
-  int MasterFd() const { return pty_.masterFd(); }
+  const std::string& Path() const { return pty_.SlavePath(); }
+  int MasterFd() const { return pty_.MasterFd(); }
 
   // Stops the device if the session has not ended by itself, and returns
   // what it saw.

@@ -49,7 +49,7 @@ TEST_F(WindowProgram, LoadThenProgramSendsTheImageWhileTheBarRunsFullAndBack) {
   const sim::SessionResult session = device.Finish();
 
   EXPECT_EQ(dialogs.messages, (std::vector<Message>{ResetMessage(), Programmed}));
-  EXPECT_TRUE(session.ok()) << testing::PrintToString(session.violations);
+  EXPECT_TRUE(session.Ok()) << testing::PrintToString(session.violations);
   const Image& program = *form->LoadedImages().ProgramImage;
   EXPECT_EQ(session.image, std::vector<std::uint8_t>(program.begin(), program.end()));
   EXPECT_TRUE(BarPassed({1024, 1024})) << "the kernel filled the bar";
@@ -72,7 +72,7 @@ TEST_F(WindowProgram, ComPortRoutedToSer2netProgramsTheDeviceOverTheNetwork) {
 
     SCOPED_TRACE(server.Url());
     EXPECT_EQ(dialogs.messages, (std::vector<Message>{ResetMessage(), Programmed}));
-    EXPECT_TRUE(session.ok()) << testing::PrintToString(session.violations);
+    EXPECT_TRUE(session.Ok()) << testing::PrintToString(session.violations);
     const Image& program = *form->LoadedImages().ProgramImage;
     EXPECT_EQ(session.image, std::vector<std::uint8_t>(program.begin(), program.end()));
     EXPECT_FALSE(form->ComPort1().Connected());
@@ -101,7 +101,7 @@ TEST_F(WindowProgram, PortFailureIsOneComErrorAndTheWindowStaysUsable) {
   dialogs.messages.clear();
   form->Button2->click();
   EXPECT_EQ(dialogs.messages, (std::vector<Message>{ResetMessage(), Programmed}));
-  EXPECT_TRUE(device.Finish().ok());
+  EXPECT_TRUE(device.Finish().Ok());
 }
 
 // A window started without its kernel sends nothing, however the user goes on.
@@ -176,7 +176,7 @@ TEST_F(WindowProgram, InputDuringTheTransferReachesNoControlThenOrLater) {
 
   EXPECT_GT(pokedAt, 0) << "the controls were poked while the bar moved";
   EXPECT_EQ(dialogs.messages, (std::vector<Message>{ResetMessage(), Programmed}));
-  EXPECT_TRUE(device.Finish().ok());
+  EXPECT_TRUE(device.Finish().Ok());
   EXPECT_EQ(dialogs.fileDialogRuns, 0);
   EXPECT_TRUE(dialogs.plainMessages.empty());
   EXPECT_TRUE(form->COM_1->isChecked());
