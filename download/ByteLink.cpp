@@ -65,11 +65,16 @@ void Downloader::EnterPhase(Phase phase, int steps) {
 // host sends, in which order, and every time-out stay as they are.
 void Downloader::DropLateProbeReplies() {
   for (; lateProbeReplies_ > 0; --lateProbeReplies_) {
-    CheckInterrupt();
-    const auto byte = ComPort1.Read(0);
-    if (!byte) return;
-    if (observer_) observer_->Received(*byte);
+    if (!TakeWaitingByte()) return;
   }
+}
+
+// A byte the device sent that is already waiting; no wait for one.
+std::optional<std::uint8_t> Downloader::TakeWaitingByte() {
+  CheckInterrupt();
+  const auto byte = ComPort1.Read(0);
+  if (byte && observer_) observer_->Received(*byte);
+  return byte;
 }
 
 std::uint8_t Downloader::AwaitReply(std::uint16_t timeoutMs, std::uint8_t awaited) {

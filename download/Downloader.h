@@ -93,6 +93,8 @@ class Downloader {
   ProgramResult Report(ProgramResult result);
   ProgramResult ProgramResultOfTransfer() const;
   std::uint8_t AwaitReply(std::uint16_t timeoutMs, std::uint8_t awaited);
+  void AwaitEraseResult();
+  std::optional<std::uint8_t> TakeWaitingByte();
   void DropLateProbeReplies();
   bool FoundUnexpectedByte(const std::string& where);
   bool SendDataRecord(std::size_t offset, int record);

@@ -3,6 +3,12 @@
 
 namespace qvr {
 
+void Downloader::AwaitEraseResult() {
+  EnterPhase(Phase::Erase);
+  const std::uint8_t reply = AwaitReply(EraseReplyMs, EraseDone);
+  if (RxError == RxResult::Received && reply != EraseDone) TransferStatus = TransferResult::EraseError;
+}
+
 void Downloader::TransferKernel() {
   TransferStatus = TransferResult::Ok;
   EnterPhase(Phase::Kernel, static_cast<int>(KernelSize));
@@ -24,14 +30,8 @@ void Downloader::TransferKernel() {
     feedback_.StepDone(static_cast<int>(i + 1));
     if (RxError != RxResult::Received) break;
   }
-  if (RxError == RxResult::Received) EnterPhase(Phase::Erase);
-  if (RxError != RxResult::Received) {
-    TransferStatus = TransferResult::NoResponse;
-  } else if (const std::uint8_t reply = AwaitReply(EraseReplyMs, EraseDone); RxError != RxResult::Received) {
-    TransferStatus = TransferResult::NoResponse;
-  } else if (reply != EraseDone) {
-    TransferStatus = TransferResult::EraseError;
-  }
+  if (RxError == RxResult::Received) AwaitEraseResult();
+  if (RxError != RxResult::Received) TransferStatus = TransferResult::NoResponse;
   // From here on a byte nobody asked for is no late probe reply but a fault.
   lateProbeReplies_ = 0;
   feedback_.SetProgressPosition(0);

@@ -49,10 +49,8 @@ std::string After(int record) {
 // in "Programming ok". Only the first such byte is read, to name it.
 bool Downloader::FoundUnexpectedByte(const std::string& where) {
   if (!UnexpectedByte.empty()) return true;
-  CheckInterrupt();
-  const auto byte = ComPort1.Read(0);
+  const auto byte = TakeWaitingByte();
   if (!byte) return false;
-  if (observer_) observer_->Received(*byte);
   run_.reply = *byte;
   UnexpectedByte = HexText(*byte, 2) + " " + where;
   return true;

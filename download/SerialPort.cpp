@@ -232,9 +232,7 @@ std::vector<PortDescription> AvailablePorts() {
 }
 
 std::optional<PortDescription> DescribeSerialPort(const std::string& portName) {
-  std::error_code error;
-  const std::string device = std::filesystem::canonical(DeviceForPort(portName), error).string();
-  if (error) return std::nullopt;
+  const std::string device = ResolvedDevice(DeviceForPort(portName));
   for (PortDescription& port : AvailablePorts()) {
     if (port.device == device) return std::move(port);
   }
