@@ -322,6 +322,25 @@ TEST_P(NetworkPortProcess, ProgramsTheDeviceBehindSer2net) {
   EXPECT_EQ(Received(), Expected());
 }
 
+// A bench reaches some devices through servers: each --port its own server.
+TEST_P(NetworkPortProcess, ProgramsTwoDevicesBehindTwoServersAtOnce) {
+  Subprocess firstDevice = StartDevice({"--once", "--quiet"}, "first.bin");
+  Subprocess secondDevice = StartDevice({"--once", "--quiet"}, "second.bin");
+  const std::string firstPort = PortOf(firstDevice);
+  const std::string secondPort = PortOf(secondDevice);
+  ASSERT_FALSE(firstPort.empty() || secondPort.empty()) << firstDevice.Err() << secondDevice.Err();
+  test::Ser2net firstServer(firstPort, GetParam());
+  test::Ser2net secondServer(secondPort, GetParam());
+
+  Subprocess program = ProgramProcess::StartProgram(
+      {"--port", firstServer.Url(), "--port", secondServer.Url(), "--yes", test::DemoProgram});
+  EXPECT_EQ(program.Wait(60s), 0) << program.Err();
+  EXPECT_EQ(firstDevice.Wait(10s), 0) << firstDevice.Err();
+  EXPECT_EQ(secondDevice.Wait(10s), 0) << secondDevice.Err();
+  EXPECT_EQ(Received("first.bin"), Expected());
+  EXPECT_EQ(Received("second.bin"), Expected());
+}
+
 TEST_P(NetworkPortProcess, ServerThatIsNotThereIsExitStatus6WithTheSystemsReason) {
   const test::RefusingLoopbackPort refusing;
   const std::string url = test::LoopbackUrl(GetParam(), refusing.Port());
