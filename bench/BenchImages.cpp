@@ -1,8 +1,9 @@
-#include "BenchImages.h"
+#include "bench/BenchImages.h"
 
 #include <random>
 
-#include "ProgramRecords.h"
+#include "download/ProgramRecords.h"
+#include "download/Wire.h"
 
 namespace qvr::bench {
 

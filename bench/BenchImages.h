@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "Images.h"
+#include "images/Images.h"
 
 namespace qvr::bench {
 

@@ -1,11 +1,12 @@
-#include "BenchOptions.h"
+#include "bench/BenchOptions.h"
 
 #include <QCommandLineParser>
 #include <cstdio>
 #include <cstdlib>
 
-#include "Image.h"
-#include "ProgramRecords.h"
+#include "download/ProgramRecords.h"
+#include "download/Wire.h"
+#include "images/Image.h"
 
 namespace qvr::bench {
 

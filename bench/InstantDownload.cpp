@@ -1,4 +1,4 @@
-#include "InstantDownload.h"
+#include "bench/InstantDownload.h"
 
 #include <chrono>
 #include <cstdio>
@@ -6,14 +6,14 @@
 #include <future>
 #include <vector>
 
-#include "BenchImages.h"
-#include "DeviceSimulator.h"
-#include "Downloader.h"
-#include "LineTiming.h"
-#include "Median.h"
-#include "ProgramRecords.h"
-#include "Pty.h"
-#include "SilentFeedback.h"
+#include "bench/BenchImages.h"
+#include "bench/Median.h"
+#include "bench/SilentFeedback.h"
+#include "download/Downloader.h"
+#include "download/ProgramRecords.h"
+#include "download/Wire.h"
+#include "sim/DeviceSimulator.h"
+#include "sim/Pty.h"
 
 namespace qvr::bench {
 

@@ -1,4 +1,4 @@
-#include "NetworkBench.h"
+#include "bench/NetworkBench.h"
 
 #include <time.h>
 
@@ -9,11 +9,11 @@
 #include <optional>
 #include <vector>
 
-#include "DeviceSimulator.h"
-#include "Downloader.h"
-#include "LineTiming.h"
-#include "ProgramRecords.h"
-#include "Ser2net.h"
+#include "download/Downloader.h"
+#include "download/ProgramRecords.h"
+#include "download/Wire.h"
+#include "sim/DeviceSimulator.h"
+#include "tests/support/Ser2net.h"
 
 namespace qvr::bench {
 
@@ -42,8 +42,6 @@ class StopwatchFeedback : public Feedback {
     end = Clock::now();
     cpuEnd = ThreadCpuSeconds();
   }
-  void SetProgressMax(int) override {}
-  void SetProgressPosition(int) override {}
 
   Clock::time_point end;
   double cpuEnd = 0;

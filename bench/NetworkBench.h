@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Images.h"
+#include "images/Images.h"
 
 namespace qvr::bench {
 

@@ -1,4 +1,4 @@
-#include "PacedDownloads.h"
+#include "bench/PacedDownloads.h"
 
 #include <QThread>
 #include <algorithm>
@@ -10,12 +10,12 @@
 #include <memory>
 #include <vector>
 
-#include "BenchImages.h"
-#include "DeviceSimulator.h"
-#include "Downloader.h"
-#include "LineTiming.h"
-#include "Pty.h"
-#include "SilentFeedback.h"
+#include "bench/BenchImages.h"
+#include "bench/SilentFeedback.h"
+#include "download/Downloader.h"
+#include "download/Wire.h"
+#include "sim/DeviceSimulator.h"
+#include "sim/Pty.h"
 
 namespace qvr::bench {
 

@@ -1,14 +1,14 @@
-#include "ReplyWait.h"
+#include "bench/ReplyWait.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
 
-#include "Downloader.h"
-#include "Median.h"
-#include "Pty.h"
-#include "SilentFeedback.h"
+#include "bench/Median.h"
+#include "bench/SilentFeedback.h"
+#include "download/Downloader.h"
+#include "sim/Pty.h"
 
 namespace qvr::bench {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Feedback.h"
+#include "download/Feedback.h"
 
 namespace qvr::bench {
 
@@ -8,8 +8,6 @@ namespace qvr::bench {
 class SilentFeedback : public Feedback {
  public:
   void ShowMessage(const Message&) override {}
-  void SetProgressMax(int) override {}
-  void SetProgressPosition(int) override {}
 };
 
 }  // namespace qvr::bench

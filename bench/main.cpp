@@ -1,13 +1,14 @@
 // qvr-bench: the download's speed figures against simulated devices. See --help.
 #include <QCoreApplication>
 
-#include "BenchImages.h"
-#include "BenchOptions.h"
-#include "InstantDownload.h"
-#include "NetworkBench.h"
-#include "PacedDownloads.h"
-#include "ProgramRecords.h"
-#include "ReplyWait.h"
+#include "bench/BenchImages.h"
+#include "bench/BenchOptions.h"
+#include "bench/InstantDownload.h"
+#include "bench/NetworkBench.h"
+#include "bench/PacedDownloads.h"
+#include "bench/ReplyWait.h"
+#include "download/ProgramRecords.h"
+#include "download/Wire.h"
 
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);

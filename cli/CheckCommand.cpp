@@ -1,13 +1,13 @@
-#include "CheckCommand.h"
+#include "cli/CheckCommand.h"
 
 #include <iomanip>
 
-#include "ExitCodes.h"
-#include "HexFormat.h"
-#include "LineTiming.h"
-#include "LoadDiagnostics.h"
-#include "LoadMessages.h"
-#include "ProgramRecords.h"
+#include "cli/ExitCodes.h"
+#include "cli/LoadDiagnostics.h"
+#include "download/ProgramRecords.h"
+#include "download/Wire.h"
+#include "images/HexFormat.h"
+#include "images/LoadMessages.h"
 
 namespace qvr::cli {
 

@@ -1,8 +1,8 @@
-#include "FailureDetail.h"
+#include "cli/FailureDetail.h"
 
-#include "HexFormat.h"
-#include "ProgramRecords.h"
-#include "WireProtocol.h"
+#include "download/ProgramRecords.h"
+#include "download/Wire.h"
+#include "images/HexFormat.h"
 
 namespace qvr::cli {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Downloader.h"
+#include "download/Downloader.h"
 
 namespace qvr::cli {
 

@@ -1,4 +1,4 @@
-#include "FileDigest.h"
+#include "cli/FileDigest.h"
 
 #include <QCryptographicHash>
 #include <QFile>

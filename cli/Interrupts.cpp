@@ -1,9 +1,9 @@
-#include "Interrupts.h"
+#include "cli/Interrupts.h"
 
 #include <pthread.h>
 #include <signal.h>
 
-#include "ExitCodes.h"
+#include "cli/ExitCodes.h"
 
 namespace qvr::cli {
 

@@ -1,8 +1,8 @@
-#include "LoadDiagnostics.h"
+#include "cli/LoadDiagnostics.h"
 
-#include "ExitCodes.h"
-#include "HexFormat.h"
-#include "LoadMessages.h"
+#include "cli/ExitCodes.h"
+#include "images/HexFormat.h"
+#include "images/LoadMessages.h"
 
 namespace qvr::cli {
 

@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-#include "LoadHexFile.h"
+#include "images/LoadHexFile.h"
 
 namespace qvr::cli {
 

@@ -1,11 +1,11 @@
-#include "Options.h"
+#include "cli/Options.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
 #include <algorithm>
 #include <sstream>
 
-#include "ExitCodes.h"
+#include "cli/ExitCodes.h"
 
 namespace qvr::cli {
 
@@ -48,8 +48,8 @@ void Define(QCommandLineParser& parser) {
       "Download FILE, a Motorola S-record program (*.a20), into a QVR device in bootstrap\n"
       "mode. The kernel Velkor.a20 is read from the current directory, or from --kernel FILE.");
   parser.addPositionalArgument("FILE", "The program file; put -- before a name that starts with -.");
-  parser.addOptions({PortOption, KernelOption, YesOption, JsonOption, QuietOption, RepeatOption, CountOption, LogOption,
-                     TraceOption, CheckOption, ListPortsOption, HelpOption, VersionOption});
+  parser.addOptions({PortOption, KernelOption, YesOption, JsonOption, QuietOption, RepeatOption, CountOption,
+                     LogOption, TraceOption, CheckOption, ListPortsOption, HelpOption, VersionOption});
 }
 
 // Qt's texts end with a full stop; the pointer to --help follows on the same line.

@@ -1,16 +1,16 @@
-#include "Outcome.h"
+#include "cli/Outcome.h"
 
 #include <QDateTime>
 #include <QJsonArray>
 #include <cmath>
 #include <cstdio>
 
-#include "ExitCodes.h"
-#include "FailureDetail.h"
-#include "Interrupts.h"
-#include "LineTiming.h"
-#include "PortList.h"
-#include "Version.h"
+#include "cli/ExitCodes.h"
+#include "cli/FailureDetail.h"
+#include "cli/Interrupts.h"
+#include "cli/PortList.h"
+#include "common/Version.h"
+#include "download/Wire.h"
 
 namespace qvr::cli {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "Downloader.h"
-#include "Feedback.h"
-#include "SerialPort.h"
+#include "download/Downloader.h"
+#include "download/Feedback.h"
+#include "ports/PortInfo.h"
 
 namespace qvr::cli {
 

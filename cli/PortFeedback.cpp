@@ -1,10 +1,10 @@
-#include "PortFeedback.h"
+#include "cli/PortFeedback.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "FailureDetail.h"
-#include "WireProtocol.h"
+#include "cli/FailureDetail.h"
+#include "download/Wire.h"
 
 namespace qvr::cli {
 
@@ -57,8 +57,9 @@ void PortFeedback::PhaseStarted(Phase phase, int steps) {
   screen_.Progress(line);
 }
 
-void PortFeedback::StepDone(int done) {
-  done_ = done;
+void PortFeedback::ShowProgress(const Progress& progress) {
+  if (progress.steps == done_) return;
+  const int done = done_ = progress.steps;
   // A terminal needs no more than about ten frames a second.
   const auto now = Clock::now();
   if (done == steps_ || now - drawnAt_ >= RedrawInterval) DrawLive();

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "Feedback.h"
-#include "Screen.h"
+#include "cli/Screen.h"
+#include "download/Feedback.h"
 
 namespace qvr::cli {
 
@@ -22,11 +22,9 @@ class PortFeedback : public Feedback {
   void ShowMessage(const Message& message) override { message_ = message; }
   // The reset prompt is asked once for all ports before the downloads start.
   void AskToProceed(const Message&) override {}
-  void SetProgressMax(int) override {}
-  void SetProgressPosition(int) override {}
   void Waiting() override;
   void PhaseStarted(Phase phase, int steps) override;
-  void StepDone(int done) override;
+  void ShowProgress(const Progress& progress) override;
 
   // The message that ended the last download, if one did; taking it clears it.
   std::optional<Message> TakeMessage() { return std::exchange(message_, std::nullopt); }

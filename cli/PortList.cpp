@@ -1,4 +1,4 @@
-#include "PortList.h"
+#include "cli/PortList.h"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <ostream>
 
-#include "PortNames.h"
+#include "ports/PortName.h"
 
 namespace qvr::cli {
 
@@ -40,7 +40,6 @@ std::string Joined(const std::vector<std::string>& names) {
   for (const std::string& name : names) text += (text.empty() ? "" : ",") + name;
   return text;
 }
-
 
 using Row = std::array<std::string, 6>;
 using Widths = std::array<std::size_t, 6>;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "SerialPort.h"
+#include "ports/PortInfo.h"
 
 namespace qvr::cli {
 

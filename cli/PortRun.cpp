@@ -1,18 +1,27 @@
-#include "PortRun.h"
+#include "cli/PortRun.h"
 
 #include <chrono>
 #include <optional>
 #include <thread>
 
-#include "AdapterLatency.h"
-#include "Interrupts.h"
-#include "ProgramMessages.h"
-#include "ProgramRecords.h"
-#include "WireTrace.h"
+#include "cli/Interrupts.h"
+#include "cli/LatencyAdvice.h"
+#include "cli/WireTrace.h"
+#include "download/ProgramMessages.h"
+#include "download/ProgramRecords.h"
+#include "ports/PortError.h"
 
 namespace qvr::cli {
 
 namespace {
+
+std::optional<PortDescription> DescribeAdapter(const std::string& port) {
+  try {
+    return DescribeSerialPort(ResolvePort(port));
+  } catch (const PortError&) {
+    return std::nullopt;  // a malformed network name: opening it says why
+  }
+}
 
 // At a station, a run that no device answered is no board: the next one is not in place yet.
 bool NoBoardYet(const Outcome& outcome) {
@@ -25,7 +34,7 @@ bool NoBoardYet(const Outcome& outcome) {
 PortRun::PortRun(const RunSetup& setup, std::string port, int slot, std::string label, bool keepPhaseLines)
     : setup_(setup),
       port_(port),
-      adapter_(setup.receipts ? DescribeSerialPort(port) : std::nullopt),
+      adapter_(setup.receipts ? DescribeAdapter(port) : std::nullopt),
       feedback_(setup.screen, std::move(port), slot, std::move(label), keepPhaseLines) {}
 
 PortRun::~PortRun() { Wait(); }
@@ -47,13 +56,10 @@ void PortRun::Run(std::latch& opened, const std::shared_future<bool>& go) {
   downloader.SetInterruptFlag(&setup_.interrupted);
   std::optional<WireTrace> trace;
   if (setup_.trace) downloader.SetWireObserver(&trace.emplace(*setup_.trace));
-  downloader.ComPort1.SetLatencyNotice([this](const AdapterLatency& latency) {
-    const std::string advice = LatencyAdvice(latency, CountDataRecords(*setup_.images.ProgramImage));
-    if (!advice.empty()) setup_.screen.Failure(feedback_.Label() + advice);
-  });
   downloader.ComPort1.SetPort(port_);
   downloader.ComPort1.Open();
   portOpen_ = downloader.ComPort1.Connected();
+  AdviseOnLatency(downloader.ComPort1);
   if (!portOpen_) {
     // Said before the prompt, which waits until every port was tried.
     Outcome outcome = MakeOutcome(port_, ProgramResult::CannotOpenPort,
@@ -74,6 +80,14 @@ void PortRun::Run(std::latch& opened, const std::shared_future<bool>& go) {
   } else {
     Report(ProgramDevice(downloader));
   }
+}
+
+// Said once per port and run: every board on the port meets the same adapter.
+void PortRun::AdviseOnLatency(const ComPort& port) {
+  const auto latency = port.Latency();
+  if (!latency) return;
+  const std::string advice = LatencyAdvice(*latency, CountDataRecords(*setup_.images.ProgramImage));
+  if (!advice.empty()) setup_.screen.Failure(feedback_.Label() + advice);
 }
 
 void PortRun::Serve(Downloader& downloader) {

@@ -9,12 +9,12 @@
 #include <ostream>
 #include <vector>
 
-#include "Images.h"
-#include "Outcome.h"
-#include "PortFeedback.h"
-#include "ReceiptLog.h"
-#include "Screen.h"
-#include "SerialPort.h"
+#include "cli/Outcome.h"
+#include "cli/PortFeedback.h"
+#include "cli/ReceiptLog.h"
+#include "cli/Screen.h"
+#include "images/Images.h"
+#include "ports/PortInfo.h"
 
 namespace qvr::cli {
 
@@ -58,6 +58,7 @@ class PortRun {
 
  private:
   void Run(std::latch& opened, const std::shared_future<bool>& go);
+  void AdviseOnLatency(const ComPort& port);
   void Serve(Downloader& downloader);
   Outcome ProgramDevice(Downloader& downloader);
   bool PauseAfterFailure();

@@ -1,28 +1,28 @@
-#include "ProgramCommand.h"
+#include "cli/ProgramCommand.h"
 
 #include <algorithm>
 #include <iostream>
 #include <latch>
 
-#include "ExitCodes.h"
-#include "FileDigest.h"
-#include "HexFormat.h"
-#include "Images.h"
-#include "Interrupts.h"
-#include "LoadDiagnostics.h"
-#include "LoadMessages.h"
-#include "PortList.h"
-#include "PortRun.h"
-#include "ProgramMessages.h"
-#include "ReceiptLog.h"
-#include "Tally.h"
+#include "cli/ExitCodes.h"
+#include "cli/FileDigest.h"
+#include "cli/Interrupts.h"
+#include "cli/LoadDiagnostics.h"
+#include "cli/PortList.h"
+#include "cli/PortRun.h"
+#include "cli/ReceiptLog.h"
+#include "cli/Tally.h"
+#include "download/ProgramMessages.h"
+#include "images/HexFormat.h"
+#include "images/Images.h"
+#include "images/LoadMessages.h"
 
 namespace qvr::cli {
 
 namespace {
 
 // Messages from loading the kernel, before any port is in play.
-class ScreenMessages : public Feedback {
+class ScreenMessages : public MessageSink {
  public:
   explicit ScreenMessages(Screen& screen) : screen_(screen) {}
   void ShowMessage(const Message& message) override {
@@ -33,8 +33,6 @@ class ScreenMessages : public Feedback {
       screen_.Info(message.text);
     }
   }
-  void SetProgressMax(int) override {}
-  void SetProgressPosition(int) override {}
 
  private:
   Screen& screen_;
@@ -46,7 +44,9 @@ OutputStyle StyleFor(const Options& options, const Console& console) {
 }
 
 // The port, when there is just one, tells a script which device stayed unprogrammed.
-std::string SinglePort(const Options& options) { return options.ports.size() == 1 ? options.ports.front() : ""; }
+std::string SinglePort(const Options& options) {
+  return options.ports.size() == 1 ? options.ports.front() : "";
+}
 
 // A file that did not load ends the run before any port is opened; its
 // message has been shown, `where` says where the file went wrong.
@@ -143,8 +143,9 @@ int ProgramFile(const Options& options, Console console) {
   // Start-up has said "Can not load 'Velkor.a20'": nothing may be sent, so
   // the tool stops before any prompt or port.
   if (!images.KernelLoaded) {
-    return ReportFailureBeforePorts(screen, KernelLoadFailedMessage(), LoadFailureWhere(options.kernel, kernelReport),
-                                    ExitKernelNotLoaded, options, file);
+    return ReportFailureBeforePorts(screen, KernelLoadFailedMessage(),
+                                    LoadFailureWhere(options.kernel, kernelReport), ExitKernelNotLoaded,
+                                    options, file);
   }
   if (!images.FileLoaded) {
     const Message message = LoadFailedMessage(images.LoadStatus);

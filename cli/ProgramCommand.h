@@ -2,7 +2,7 @@
 
 #include <iosfwd>
 
-#include "Options.h"
+#include "cli/Options.h"
 
 namespace qvr::cli {
 

@@ -1,4 +1,4 @@
-#include "ReceiptLog.h"
+#include "cli/ReceiptLog.h"
 
 #include <fcntl.h>
 #include <unistd.h>

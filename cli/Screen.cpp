@@ -1,4 +1,4 @@
-#include "Screen.h"
+#include "cli/Screen.h"
 
 #include <QJsonDocument>
 #include <algorithm>

@@ -1,11 +1,11 @@
-#include "Tally.h"
+#include "cli/Tally.h"
 
 #include <QJsonArray>
 #include <cmath>
 #include <cstdio>
 
-#include "ExitCodes.h"
-#include "Interrupts.h"
+#include "cli/ExitCodes.h"
+#include "cli/Interrupts.h"
 
 namespace qvr::cli {
 

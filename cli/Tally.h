@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Outcome.h"
+#include "cli/Outcome.h"
 
 namespace qvr::cli {
 

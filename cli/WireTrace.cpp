@@ -1,8 +1,8 @@
-#include "WireTrace.h"
+#include "cli/WireTrace.h"
 
 #include <cstdio>
 
-#include "HexFormat.h"
+#include "images/HexFormat.h"
 
 namespace qvr::cli {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <ostream>
 
-#include "WireObserver.h"
+#include "download/WireObserver.h"
 
 namespace qvr::cli {
 

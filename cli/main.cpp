@@ -4,11 +4,11 @@
 #include <QCoreApplication>
 #include <iostream>
 
-#include "CheckCommand.h"
-#include "ExitCodes.h"
-#include "Options.h"
-#include "ProgramCommand.h"
-#include "Version.h"
+#include "cli/CheckCommand.h"
+#include "cli/ExitCodes.h"
+#include "cli/Options.h"
+#include "cli/ProgramCommand.h"
+#include "common/Version.h"
 
 using namespace qvr::cli;
 

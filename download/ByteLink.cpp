@@ -1,8 +1,6 @@
-#include <algorithm>
-#include <chrono>
-
-#include "Downloader.h"
-#include "PortError.h"
+#include "common/Deadline.h"
+#include "download/Downloader.h"
+#include "download/Interrupted.h"
 
 namespace qvr {
 
@@ -24,19 +22,16 @@ void Downloader::Tx(std::uint8_t byte) {
 }
 
 std::uint8_t Downloader::Rx(std::uint16_t timeoutMs) {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  const Deadline deadline = Deadline::In(timeoutMs);
   CheckInterrupt();
   for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    const int wait = static_cast<int>(std::clamp<long long>(left, 0, WaitSliceMs));
-    if (const auto byte = ComPort1.Read(wait)) {
+    if (const auto byte = ComPort1.Read(deadline.SliceMs(WaitSliceMs))) {
       RxError = RxResult::Received;
       run_.reply = byte;
       if (observer_) observer_->Received(*byte);
       return *byte;
     }
-    if (Clock::now() >= deadline) break;
+    if (deadline.Passed()) break;
     feedback_.Waiting();
     CheckInterrupt();
   }
@@ -49,6 +44,23 @@ std::uint8_t Downloader::Rx(std::uint16_t timeoutMs) {
 void Downloader::EnterPhase(Phase phase, int steps) {
   run_.phase = phase;
   feedback_.PhaseStarted(phase, steps);
+}
+
+void Downloader::StartProgress(int maximum) {
+  progress_ = {.position = 0, .maximum = maximum, .steps = 0};
+  feedback_.ShowProgress(progress_);
+}
+
+void Downloader::ShowProgress(int position, int steps) {
+  progress_.position = position;
+  progress_.steps = steps;
+  feedback_.ShowProgress(progress_);
+}
+
+void Downloader::EndProgress() {
+  if (progress_.maximum == 0) return;
+  progress_.position = 0;
+  feedback_.ShowProgress(progress_);
 }
 
 // A probe that timed out may still be answered, late, while the host has
@@ -78,12 +90,11 @@ std::optional<std::uint8_t> Downloader::TakeWaitingByte() {
 }
 
 std::uint8_t Downloader::AwaitReply(std::uint16_t timeoutMs, std::uint8_t awaited) {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  const Deadline deadline = Deadline::In(timeoutMs);
   std::uint8_t reply = Rx(timeoutMs);
   while (RxError == RxResult::Received && reply != awaited && lateProbeReplies_ > 0) {
     --lateProbeReplies_;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const int left = deadline.LeftMs();
     if (left <= 0) break;
     const std::uint8_t next = Rx(static_cast<std::uint16_t>(left));
     // When nothing else comes, the byte that did come is the answer after all.

@@ -6,10 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "ComPort.h"
-#include "Feedback.h"
-#include "Images.h"
-#include "WireObserver.h"
+#include "download/Feedback.h"
+#include "download/Wire.h"
+#include "download/WireObserver.h"
+#include "images/Images.h"
+#include "ports/ComPort.h"
 
 namespace qvr {
 
@@ -54,10 +55,11 @@ struct RunDetail {
   std::size_t bytesSent = 0;
 };
 
-// Talks to one QVR device in bootstrap mode over ComPort1: the byte link,
-// the kernel and program transfers, and the whole programming sequence. It
-// reads the images and never changes them, so several downloads, one per
-// port and thread, can share one Images.
+// Talks to one QVR device in bootstrap mode over ComPort1: the byte link
+// (ByteLink.cpp), the kernel transfer (KernelTransfer.cpp), the program
+// transfer (ProgramTransfer.cpp) and the whole programming sequence
+// (Downloader.cpp). It reads the images and never changes them, so several
+// downloads, one per port and thread, can share one Images.
 class Downloader {
  public:
   Downloader(const Images& images, Feedback& feedback) : images_(images), feedback_(feedback) {}
@@ -81,32 +83,43 @@ class Downloader {
   // When set, the action in progress ends at the next byte with ProgramResult::Interrupted.
   void SetInterruptFlag(const std::atomic<bool>* flag) { interrupt_ = flag; }
 
-  ComPort ComPort1;
+  ComPort ComPort1{WireLine};
   TransferResult TransferStatus = TransferResult::Ok;
   RxResult RxError = RxResult::Received;
   // After TransferProgram ended out of step: the byte and where it came; else empty.
   std::string UnexpectedByte;
 
  private:
+  // The sequence (Downloader.cpp).
   ProgramResult RunOnOpenPort();
   std::optional<ProgramResult> WakeBootstrap();
   ProgramResult Report(ProgramResult result);
   ProgramResult ProgramResultOfTransfer() const;
+
+  // The byte link (ByteLink.cpp).
   std::uint8_t AwaitReply(std::uint16_t timeoutMs, std::uint8_t awaited);
-  void AwaitEraseResult();
   std::optional<std::uint8_t> TakeWaitingByte();
   void DropLateProbeReplies();
+  void CheckInterrupt() const;
+  void EnterPhase(Phase phase, int steps = 0);
+  // The bar of a transfer: its maximum and 0, then its position and steps done.
+  void StartProgress(int maximum);
+  void ShowProgress(int position, int steps);
+  // Back to 0 when a transfer ran in this press; untouched otherwise.
+  void EndProgress();
+
+  // The transfers (KernelTransfer.cpp, ProgramTransfer.cpp).
+  void AwaitEraseResult();
   bool FoundUnexpectedByte(const std::string& where);
   bool SendDataRecord(std::size_t offset, int record);
   void SendEndRecord(int records, bool inStep);
-  void CheckInterrupt() const;
-  void EnterPhase(Phase phase, int steps = 0);
 
   const Images& images_;
   Feedback& feedback_;
   WireObserver* observer_ = nullptr;
   const std::atomic<bool>* interrupt_ = nullptr;
   RunDetail run_;
+  Progress progress_;
   // Probes that went unanswered before the one that was answered: their
   // replies may still come, late, until the erase result.
   int lateProbeReplies_ = 0;

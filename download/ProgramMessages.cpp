@@ -1,6 +1,6 @@
-#include "ProgramMessages.h"
+#include "download/ProgramMessages.h"
 
-#include "LoadMessages.h"
+#include "images/LoadMessages.h"
 
 namespace qvr {
 

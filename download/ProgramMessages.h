@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "Downloader.h"
-#include "Feedback.h"
+#include "download/Downloader.h"
+#include "download/Feedback.h"
 
 namespace qvr {
 

@@ -1,6 +1,8 @@
-#include "ProgramRecords.h"
+#include "download/ProgramRecords.h"
 
 #include <algorithm>
+
+#include "download/Wire.h"
 
 namespace qvr {
 

@@ -2,18 +2,13 @@
 
 #include <cstddef>
 
-#include "Image.h"
+#include "images/Image.h"
 
 namespace qvr {
 
-// The program goes to the device as one Intel HEX data record per 128-byte
-// block that is not blank (all 0xFF), then an end record.
-inline constexpr std::size_t BlockSize = 0x80;
-inline constexpr std::size_t DataRecordLength = 1 + 2 * (1 + 2 + 1 + BlockSize + 1) + 1;  // ':' ... CR
-inline constexpr char EndRecord[] = ":00000001FF\r\n";
-inline constexpr std::size_t EndRecordLength = sizeof(EndRecord) - 1;
-
+// True when the 128-byte block at `offset` is all FF: it is not sent.
 bool IsBlankBlock(const Image& image, std::size_t offset);
+// The data records a download of `image` sends.
 std::size_t CountDataRecords(const Image& image);
 
 }  // namespace qvr

@@ -1,15 +1,10 @@
-#include "Downloader.h"
-#include "HexFormat.h"
-#include "ProgramRecords.h"
-#include "WireProtocol.h"
+#include "download/Downloader.h"
+#include "download/ProgramRecords.h"
+#include "images/HexFormat.h"
 
 namespace qvr {
 
 namespace {
-
-constexpr std::uint8_t RecordMark = ':';
-constexpr std::uint8_t DataRecordType = 0x00;
-constexpr std::uint8_t CarriageReturn = 0x0D;
 
 // Sends the hex fields of one record and keeps its running sum.
 class RecordWriter {
@@ -93,7 +88,7 @@ void Downloader::SendEndRecord(int records, bool inStep) {
 }
 
 void Downloader::TransferProgram() {
-  feedback_.SetProgressMax(static_cast<int>(ImageSize));
+  StartProgress(static_cast<int>(ImageSize));
   EnterPhase(Phase::Records, static_cast<int>(CountDataRecords(*images_.ProgramImage)));
   UnexpectedByte.clear();
   bool failed = false;
@@ -106,10 +101,10 @@ void Downloader::TransferProgram() {
         const std::uint8_t reply = Rx(RecordReplyMs);
         unanswered = RxError != RxResult::Received;
         failed = unanswered || reply != RecordAccepted || !UnexpectedByte.empty();
-        if (!failed) feedback_.StepDone(++run_.recordsAcknowledged);
+        if (!failed) ++run_.recordsAcknowledged;
       }
     }
-    feedback_.SetProgressPosition(static_cast<int>(offset + BlockSize));
+    ShowProgress(static_cast<int>(offset + BlockSize), run_.recordsAcknowledged);
   }
   if (!failed) EnterPhase(Phase::EndRecord);
   SendEndRecord(records, !failed);
@@ -117,7 +112,7 @@ void Downloader::TransferProgram() {
                    : !failed               ? TransferResult::Ok
                    : unanswered            ? TransferResult::NoResponse
                                            : TransferResult::ProgrammingError;
-  feedback_.SetProgressPosition(0);
+  EndProgress();
 }
 
 }  // namespace qvr

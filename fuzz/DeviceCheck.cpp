@@ -1,17 +1,17 @@
-#include "DeviceCheck.h"
+#include "fuzz/DeviceCheck.h"
 
 #include <chrono>
 #include <optional>
 
-#include "Images.h"
-#include "Downloader.h"
-#include "ExpectedWire.h"
-#include "ProgramMessages.h"
-#include "ProgramRecords.h"
-#include "RecordingFeedback.h"
-#include "ScriptedDevice.h"
-#include "TcpBridge.h"
-#include "WireProtocol.h"
+#include "download/Downloader.h"
+#include "download/ProgramMessages.h"
+#include "download/ProgramRecords.h"
+#include "download/Wire.h"
+#include "fuzz/ScriptedDevice.h"
+#include "fuzz/TcpBridge.h"
+#include "images/Images.h"
+#include "tests/support/ExpectedWire.h"
+#include "tests/support/RecordingFeedback.h"
 
 namespace qvr::fuzz {
 
@@ -131,20 +131,23 @@ class SessionChecker {
   void CheckMessages() {
     const auto& messages = session_.messages;
     if (messages.size() != 2 || messages[0] != ResetMessage()) {
-      faults_.push_back(std::to_string(messages.size()) + " messages instead of the reset notice and one result");
+      faults_.push_back(std::to_string(messages.size()) +
+                        " messages instead of the reset notice and one result");
       return;
     }
     const Message& last = messages[1];
     const bool fits = session_.result == ProgramResult::PortFailure
                           ? last.caption == "COM Error" && last.text.find(session_.port) != std::string::npos
                           : last == ResultMessage(session_.result);
-    if (!fits) faults_.push_back("closing message \"" + last.text + "\" does not fit " + Name(session_.result));
+    if (!fits)
+      faults_.push_back("closing message \"" + last.text + "\" does not fit " + Name(session_.result));
   }
 
   void CheckResult() {
     const ProgramResult expected = Predict(session_.device);
     if (session_.result != expected) {
-      faults_.push_back("host reported " + Name(session_.result) + " where the device called for " + Name(expected));
+      faults_.push_back("host reported " + Name(session_.result) + " where the device called for " +
+                        Name(expected));
     }
   }
 
@@ -166,7 +169,8 @@ class SessionChecker {
     const bool transferred = session_.result == ProgramResult::Programmed ||
                              session_.result == ProgramResult::ProgrammingError ||
                              session_.result == ProgramResult::NoAcknowledge;
-    if (transferred && !session_.device.parsed.Ended()) faults_.push_back("the transfer ended without the end record");
+    if (transferred && !session_.device.parsed.Ended())
+      faults_.push_back("the transfer ended without the end record");
     if (session_.result == ProgramResult::Programmed) CheckWholeSession(expected);
   }
 
@@ -174,7 +178,8 @@ class SessionChecker {
     int probes = 0;
     for (const auto& [point, action] : session_.device.answers) {
       if (point.phase == Phase::Probe) ++probes;
-      const bool acknowledged = action.move == Move::Answer && action.value.value_or(RecordAccepted) == RecordAccepted;
+      const bool acknowledged =
+          action.move == Move::Answer && action.value.value_or(RecordAccepted) == RecordAccepted;
       if (point.phase == Phase::Record && !acknowledged) {
         faults_.push_back("\"Programming ok\" though " + Describe(point) + " was not acknowledged with 0x06");
       }
@@ -214,8 +219,9 @@ class SessionChecker {
     using std::chrono::duration_cast;
     using std::chrono::milliseconds;
     if (waited > allowed) {
-      faults_.push_back("host spent " + std::to_string(duration_cast<milliseconds>(waited).count()) + " ms after " +
-                        after + ", more than the " + std::to_string(duration_cast<milliseconds>(allowed).count()) +
+      faults_.push_back("host spent " + std::to_string(duration_cast<milliseconds>(waited).count()) +
+                        " ms after " + after + ", more than the " +
+                        std::to_string(duration_cast<milliseconds>(allowed).count()) +
                         " ms its time-outs allow");
     }
   }

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "DeviceCheck.h"
-#include "Faults.h"
+#include "fuzz/DeviceCheck.h"
+#include "fuzz/Faults.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   // The serial port relies on Qt's application object, as in the programs.

@@ -1,6 +1,6 @@
-#include "DeviceScript.h"
+#include "fuzz/DeviceScript.h"
 
-#include "WireProtocol.h"
+#include "download/Wire.h"
 
 namespace qvr::fuzz {
 
@@ -29,12 +29,17 @@ Image Program(std::uint8_t shape) {
 ReplyPoint Point(std::uint8_t where, std::uint8_t index) {
   const auto phase = static_cast<Phase>(where % 6);
   switch (phase) {
-    case Phase::Probe: return {phase, index % unsigned{ProbeAttempts}};
-    case Phase::Length: return {phase, index % 2u};
-    case Phase::Kernel: return {phase, ((where >> 3u & 3u) << 8u) | index};
-    case Phase::Record: return {phase, index % RecordChoices};
+    case Phase::Probe:
+      return {phase, index % unsigned{ProbeAttempts}};
+    case Phase::Length:
+      return {phase, index % 2u};
+    case Phase::Kernel:
+      return {phase, ((where >> 3u & 3u) << 8u) | index};
+    case Phase::Record:
+      return {phase, index % RecordChoices};
     case Phase::Sync:
-    case Phase::Erase: break;
+    case Phase::Erase:
+      break;
   }
   return {phase, 0};
 }

@@ -5,8 +5,8 @@
 #include <optional>
 #include <span>
 
-#include "HostWire.h"
-#include "Image.h"
+#include "fuzz/HostWire.h"
+#include "images/Image.h"
 
 namespace qvr::fuzz {
 

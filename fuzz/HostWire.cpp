@@ -1,9 +1,9 @@
-#include "HostWire.h"
+#include "fuzz/HostWire.h"
 
 #include <cstdio>
 #include <string_view>
 
-#include "WireProtocol.h"
+#include "download/Wire.h"
 
 namespace qvr::fuzz {
 
@@ -24,24 +24,35 @@ std::string HexByte(std::uint8_t byte) {
 std::string Describe(ReplyPoint point) {
   const std::string index = std::to_string(point.index + 1);
   switch (point.phase) {
-    case Phase::Probe: return "probe " + index;
-    case Phase::Sync: return "sync";
-    case Phase::Length: return "kernel length byte " + index;
-    case Phase::Kernel: return "kernel byte " + index;
-    case Phase::Erase: return "erase";
-    case Phase::Record: return "data record " + index;
+    case Phase::Probe:
+      return "probe " + index;
+    case Phase::Sync:
+      return "sync";
+    case Phase::Length:
+      return "kernel length byte " + index;
+    case Phase::Kernel:
+      return "kernel byte " + index;
+    case Phase::Erase:
+      return "erase";
+    case Phase::Record:
+      return "data record " + index;
   }
   return "?";
 }
 
 int WaitMs(ReplyPoint point) {
   switch (point.phase) {
-    case Phase::Probe: return ProbeReplyMs;
-    case Phase::Sync: return SyncReplyMs;
+    case Phase::Probe:
+      return ProbeReplyMs;
+    case Phase::Sync:
+      return SyncReplyMs;
     case Phase::Length:
-    case Phase::Kernel: return KernelByteReplyMs;
-    case Phase::Erase: return EraseReplyMs;
-    case Phase::Record: return RecordReplyMs;
+    case Phase::Kernel:
+      return KernelByteReplyMs;
+    case Phase::Erase:
+      return EraseReplyMs;
+    case Phase::Record:
+      return RecordReplyMs;
   }
   return 0;
 }

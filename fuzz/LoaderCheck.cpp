@@ -1,13 +1,13 @@
-#include "LoaderCheck.h"
+#include "fuzz/LoaderCheck.h"
 
 #include <algorithm>
 #include <bitset>
 #include <cstdio>
 #include <optional>
 
-#include "Image.h"
-#include "LoadHexFile.h"
-#include "ScratchFile.h"
+#include "fuzz/ScratchFile.h"
+#include "images/Image.h"
+#include "images/LoadHexFile.h"
 
 namespace qvr::fuzz {
 
@@ -125,7 +125,8 @@ class LoadChecker {
         if (report.reason.empty()) Fault("failed without a reason");
         if (report.record == 0) Fault("failed without naming a record");
         if (report.line == 0 || report.line > file_.Lines()) {
-          Fault("names line " + std::to_string(report.line) + " of a file of " + std::to_string(file_.Lines()));
+          Fault("names line " + std::to_string(report.line) + " of a file of " +
+                std::to_string(file_.Lines()));
         }
         return;
       case LoadResult::CannotOpen:
@@ -140,7 +141,8 @@ class LoadChecker {
     for (const AddressRange& range : load_.report.ranges) {
       const std::string name = Hex(range.first) + "-" + Hex(range.last);
       if (range.first > range.last) Fault("range " + name + " runs backwards");
-      if (previousLast && range.first <= *previousLast + 1) Fault("range " + name + " does not follow its neighbour");
+      if (previousLast && range.first <= *previousLast + 1)
+        Fault("range " + name + " does not follow its neighbour");
       previousLast = range.last;
       for (unsigned address = range.first; address <= range.last; ++address) {
         CheckStored(static_cast<std::uint16_t>(address));
@@ -160,7 +162,8 @@ class LoadChecker {
     }
     stored_.set(index);
     if (!file_.CouldStore(address, load_.image[index])) {
-      Fault("byte " + Hex(load_.image[index], 2) + " at " + Hex(address) + " comes from no record of the file");
+      Fault("byte " + Hex(load_.image[index], 2) + " at " + Hex(address) +
+            " comes from no record of the file");
     }
   }
 
@@ -183,7 +186,8 @@ class LoadChecker {
 // The window only matters once an address falls outside it: until then both
 // loads must read the file alike.
 void CompareWindows(const Load& program, const Load& kernel, std::vector<std::string>& faults) {
-  if (program.status == LoadResult::AddressOutOfRange || kernel.status == LoadResult::AddressOutOfRange) return;
+  if (program.status == LoadResult::AddressOutOfRange || kernel.status == LoadResult::AddressOutOfRange)
+    return;
   const LoadReport& a = program.report;
   const LoadReport& b = kernel.report;
   if (program.status != kernel.status || a.record != b.record || a.line != b.line || a.address != b.address ||

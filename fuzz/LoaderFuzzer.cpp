@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Faults.h"
-#include "LoaderCheck.h"
+#include "fuzz/Faults.h"
+#include "fuzz/LoaderCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   qvr::fuzz::AbortOnFaults(qvr::fuzz::CheckLoadHexFile({data, size}));

@@ -11,8 +11,8 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "DeviceCheck.h"
-#include "LoaderCheck.h"
+#include "fuzz/DeviceCheck.h"
+#include "fuzz/LoaderCheck.h"
 
 namespace qvr::fuzz {
 namespace {
@@ -43,8 +43,10 @@ std::vector<std::uint8_t> Read(const fs::path& file) {
 }
 
 std::string TestName(const testing::TestParamInfo<fs::path>& info) {
-  std::string name = info.param.parent_path().parent_path().filename().string() + "_" + info.param.filename().string();
-  std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+  std::string name =
+      info.param.parent_path().parent_path().filename().string() + "_" + info.param.filename().string();
+  std::replace_if(
+      name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
   return name;
 }
 

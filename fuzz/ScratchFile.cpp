@@ -1,4 +1,4 @@
-#include "ScratchFile.h"
+#include "fuzz/ScratchFile.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "FileDescriptor.h"
+#include "common/FileDescriptor.h"
 
 namespace qvr::fuzz {
 

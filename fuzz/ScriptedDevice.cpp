@@ -1,4 +1,4 @@
-#include "ScriptedDevice.h"
+#include "fuzz/ScriptedDevice.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <array>
 #include <chrono>
 
-#include "WireProtocol.h"
+#include "download/Wire.h"
 
 namespace qvr::fuzz {
 
@@ -18,12 +18,17 @@ constexpr auto Slice = 5ms;
 
 std::uint8_t RightAnswer(ReplyPoint point, std::uint8_t byte) {
   switch (point.phase) {
-    case Phase::Probe: return 0x00;
-    case Phase::Sync: return SyncReply;
+    case Phase::Probe:
+      return 0x00;
+    case Phase::Sync:
+      return SyncReply;
     case Phase::Length:
-    case Phase::Kernel: return byte;  // the device echoes the kernel
-    case Phase::Erase: return EraseDone;
-    case Phase::Record: return RecordAccepted;
+    case Phase::Kernel:
+      return byte;  // the device echoes the kernel
+    case Phase::Erase:
+      return EraseDone;
+    case Phase::Record:
+      return RecordAccepted;
   }
   return byte;
 }

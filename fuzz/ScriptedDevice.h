@@ -6,17 +6,17 @@
 #include <utility>
 #include <vector>
 
-#include "DeviceScript.h"
-#include "HostWire.h"
-#include "Pty.h"
+#include "fuzz/DeviceScript.h"
+#include "fuzz/HostWire.h"
+#include "sim/Pty.h"
 
 namespace qvr::fuzz {
 
 // What the device saw and did in one session.
 struct DeviceLog {
-  std::vector<std::uint8_t> wire;                     // every byte from the host
+  std::vector<std::uint8_t> wire;                      // every byte from the host
   std::vector<std::pair<ReplyPoint, Action>> answers;  // in the order the host asked
-  std::vector<ReplyPoint> askedAfterTheEnd;           // asked once the host had returned
+  std::vector<ReplyPoint> askedAfterTheEnd;            // asked once the host had returned
   HostWireParser parsed;
 };
 

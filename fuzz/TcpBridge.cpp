@@ -1,4 +1,4 @@
-#include "TcpBridge.h"
+#include "fuzz/TcpBridge.h"
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "FileDescriptor.h"
+#include "common/FileDescriptor.h"
 
 namespace qvr::fuzz {
 

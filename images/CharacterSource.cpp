@@ -1,4 +1,4 @@
-#include "CharacterSource.h"
+#include "images/CharacterSource.h"
 
 #include <unistd.h>
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "FileDescriptor.h"
+#include "common/FileDescriptor.h"
 
 namespace qvr {
 

@@ -1,16 +1,16 @@
-#include "Images.h"
+#include "images/Images.h"
 
-#include "LoadMessages.h"
+#include "images/LoadMessages.h"
 
 namespace qvr {
 
-void Images::Initialize(Feedback& feedback, const std::string& kernelFile, LoadReport* kernelReport) {
+void Images::Initialize(MessageSink& messages, const std::string& kernelFile, LoadReport* kernelReport) {
   KernelImage = std::make_unique<Image>();
   ProgramImage = std::make_unique<Image>();
   FileLoaded = false;
   LoadStatus = LoadHexFile(kernelFile, *KernelImage, KernelBase, kernelReport);
   KernelLoaded = LoadStatus == LoadResult::Loaded;
-  if (!KernelLoaded) feedback.ShowMessage(KernelLoadFailedMessage());
+  if (!KernelLoaded) messages.ShowMessage(KernelLoadFailedMessage());
 }
 
 void Images::Finitialize() {

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "Feedback.h"
-#include "Image.h"
-#include "LoadHexFile.h"
+#include "images/Image.h"
+#include "images/LoadHexFile.h"
+#include "images/Message.h"
 
 namespace qvr {
 
@@ -16,7 +16,7 @@ class Images {
  public:
   // Allocates both images and loads the kernel file, by default from the
   // current directory; `kernelReport`, when given, says how the load went.
-  void Initialize(Feedback& feedback, const std::string& kernelFile = KernelFileName,
+  void Initialize(MessageSink& messages, const std::string& kernelFile = KernelFileName,
                   LoadReport* kernelReport = nullptr);
 
   // Releases both images.

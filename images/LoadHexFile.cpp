@@ -1,4 +1,4 @@
-#include "LoadHexFile.h"
+#include "images/LoadHexFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "CharacterSource.h"
-#include "HexFormat.h"
+#include "images/CharacterSource.h"
+#include "images/HexFormat.h"
 
 namespace qvr {
 
@@ -141,8 +141,8 @@ void Loader::ReadData(std::uint16_t address, unsigned count) {
     const auto index = static_cast<std::uint16_t>(address - base_);
     if (index >= ImageSize) {
       Fail(LoadResult::AddressOutOfRange, address,
-           "address " + HexText(address, 4) + " lies outside the image window " +
-               HexText(base_, 4) + "-" + HexText(static_cast<std::uint16_t>(base_ + ImageSize - 1), 4));
+           "address " + HexText(address, 4) + " lies outside the image window " + HexText(base_, 4) + "-" +
+               HexText(static_cast<std::uint16_t>(base_ + ImageSize - 1), 4));
       return;
     }
     const std::uint8_t value = reader_.GetHexByte();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Image.h"
+#include "images/Image.h"
 
 namespace qvr {
 
@@ -30,8 +30,8 @@ struct LoadReport {
   std::vector<AddressRange> ranges;  // ascending, merged, in file addresses
 
   // Set when the load failed.
-  unsigned record = 0;         // 1-based count of records started
-  unsigned line = 0;           // line on which that record starts
+  unsigned record = 0;                   // 1-based count of records started
+  unsigned line = 0;                     // line on which that record starts
   std::optional<std::uint16_t> address;  // of the offending byte or record
   std::string reason;
 };
@@ -40,6 +40,6 @@ struct LoadReport {
 // S-record file `fileName` (S0, S1, S5, S9), with address `base` at index 0.
 // Returns the verdict; `report`, when given, says more.
 LoadResult LoadHexFile(const std::string& fileName, Image& image, std::uint16_t base,
-                 LoadReport* report = nullptr);
+                       LoadReport* report = nullptr);
 
 }  // namespace qvr

@@ -1,4 +1,4 @@
-#include "LoadMessages.h"
+#include "images/LoadMessages.h"
 
 #include <string>
 
@@ -9,8 +9,7 @@ constexpr char FileErrorCaption[] = "File error";
 }
 
 Message KernelLoadFailedMessage() {
-  return {std::string("Can not load '") + KernelFileName + "'", FileErrorCaption,
-          MessageIcon::Error};
+  return {std::string("Can not load '") + KernelFileName + "'", FileErrorCaption, MessageIcon::Error};
 }
 
 Message LoadFailedMessage(LoadResult status) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LoadHexFile.h"
-#include "Feedback.h"
+#include "images/LoadHexFile.h"
+#include "images/Message.h"
 
 namespace qvr {
 

@@ -1,4 +1,4 @@
-#include "DeviceSimulator.h"
+#include "sim/DeviceSimulator.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,11 +6,11 @@
 #include <span>
 #include <utility>
 
-#include "HexText.h"
-#include "HostLine.h"
-#include "Protocol.h"
-#include "RecordCheck.h"
-#include "SessionFiles.h"
+#include "sim/HexText.h"
+#include "sim/HostLine.h"
+#include "sim/Protocol.h"
+#include "sim/RecordCheck.h"
+#include "sim/SessionFiles.h"
 
 namespace qvr::sim {
 

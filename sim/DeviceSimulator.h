@@ -4,9 +4,9 @@
 #include <optional>
 #include <stop_token>
 
-#include "Pty.h"
-#include "SessionResult.h"
-#include "SimOptions.h"
+#include "sim/Pty.h"
+#include "sim/SessionResult.h"
+#include "sim/SimOptions.h"
 
 namespace qvr::sim {
 

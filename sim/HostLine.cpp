@@ -1,4 +1,4 @@
-#include "HostLine.h"
+#include "sim/HostLine.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <thread>
 
-#include "SystemError.h"
+#include "sim/SystemError.h"
 
 namespace qvr::sim {
 

@@ -1,10 +1,10 @@
-#include "Pty.h"
+#include "sim/Pty.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
 #include <termios.h>
 
-#include "SystemError.h"
+#include "sim/SystemError.h"
 
 namespace qvr::sim {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "FileDescriptor.h"
+#include "common/FileDescriptor.h"
 
 namespace qvr::sim {
 

@@ -1,9 +1,9 @@
-#include "RecordCheck.h"
+#include "sim/RecordCheck.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "HexText.h"
+#include "sim/HexText.h"
 
 namespace qvr::sim {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Protocol.h"
+#include "sim/Protocol.h"
 
 namespace qvr::sim {
 

@@ -1,4 +1,4 @@
-#include "SessionFiles.h"
+#include "sim/SessionFiles.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <span>
 
-#include "SystemError.h"
-#include "FileDescriptor.h"
+#include "common/FileDescriptor.h"
+#include "sim/SystemError.h"
 
 namespace qvr::sim {
 

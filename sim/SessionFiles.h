@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SessionResult.h"
-#include "SimOptions.h"
+#include "sim/SessionResult.h"
+#include "sim/SimOptions.h"
 
 namespace qvr::sim {
 

@@ -1,4 +1,4 @@
-#include "SessionResult.h"
+#include "sim/SessionResult.h"
 
 namespace qvr::sim {
 

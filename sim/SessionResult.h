@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Protocol.h"
+#include "sim/Protocol.h"
 
 namespace qvr::sim {
 

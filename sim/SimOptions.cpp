@@ -1,10 +1,10 @@
-#include "SimOptions.h"
+#include "sim/SimOptions.h"
 
 #include <charconv>
 #include <functional>
 #include <string_view>
 
-#include "Protocol.h"
+#include "sim/Protocol.h"
 
 namespace qvr::sim {
 

@@ -1,4 +1,4 @@
-#include "Symlink.h"
+#include "sim/Symlink.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <array>
 #include <cerrno>
 
-#include "SystemError.h"
+#include "sim/SystemError.h"
 
 namespace qvr::sim {
 

@@ -9,11 +9,11 @@
 #include <stop_token>
 #include <thread>
 
-#include "DeviceSimulator.h"
-#include "Pty.h"
-#include "SimOptions.h"
-#include "Symlink.h"
-#include "Version.h"
+#include "common/Version.h"
+#include "sim/DeviceSimulator.h"
+#include "sim/Pty.h"
+#include "sim/SimOptions.h"
+#include "sim/Symlink.h"
 
 namespace {
 

@@ -6,8 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "AdapterLatency.h"
-#include "TempDir.h"
+#include "cli/LatencyAdvice.h"
+#include "ports/AdapterLatency.h"
+#include "tests/support/TempDir.h"
 
 namespace qvr {
 namespace {
@@ -68,7 +69,7 @@ TEST(LatencyAdvice, SaysWhatTheTimerCostsThisDownloadAndHowToLowerIt) {
   const AdapterLatency latency{"COM1 (/dev/ttyUSB0)", 16, "/sys/class/tty/ttyUSB0/device/latency_timer"};
   // 1026 kernel handshakes and 200 records, each up to 16 ms: 19.616 s.
   EXPECT_EQ(
-      LatencyAdvice(latency, 200),
+      cli::LatencyAdvice(latency, 200),
       "COM1 (/dev/ttyUSB0): the USB adapter holds each reply of the device for up to 16 ms (its latency "
       "timer); with 1026 kernel handshakes and 200 records this download may take up to 19.6 s longer. "
       "Set the timer to 1 ms: echo 1 | sudo tee /sys/class/tty/ttyUSB0/device/latency_timer, or install "
@@ -77,7 +78,7 @@ TEST(LatencyAdvice, SaysWhatTheTimerCostsThisDownloadAndHowToLowerIt) {
 
 TEST(LatencyAdvice, NoneForATimerOfOneMillisecondOrLess) {
   for (const int timerMs : {0, 1}) {
-    EXPECT_EQ(LatencyAdvice({"COM1", timerMs, "/sys/class/tty/ttyUSB0/device/latency_timer"}, 200), "")
+    EXPECT_EQ(cli::LatencyAdvice({"COM1", timerMs, "/sys/class/tty/ttyUSB0/device/latency_timer"}, 200), "")
         << timerMs;
   }
 }

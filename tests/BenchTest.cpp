@@ -5,7 +5,7 @@
 #include <QJsonArray>
 #include <map>
 
-#include "ProgramProcess.h"
+#include "tests/support/ProgramProcess.h"
 
 namespace qvr {
 namespace {

@@ -1,12 +1,11 @@
-#include "CheckCommand.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "ExitCodes.h"
-#include "SRecords.h"
-#include "TempDir.h"
+#include "cli/CheckCommand.h"
+#include "cli/ExitCodes.h"
+#include "tests/support/SRecords.h"
+#include "tests/support/TempDir.h"
 
 namespace qvr::cli {
 namespace {
@@ -33,14 +32,13 @@ TEST_P(CheckCommand, VerdictAndReport) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, CheckCommand,
-    testing::Values(
-        CheckCase{"Summary",
-                  test::SRecord(1, 0x0000, {1, 2}) + test::SRecord(1, 0x0100, {3}) + test::S9(), ExitOk,
-                  ""},
-        CheckCase{"AddressOutOfRange", test::SRecord(1, 0x8000, {1}) + test::S9(), ExitAddressOutOfRange,
-                  "Address out of range\n"},
-        CheckCase{"ChecksumError", "\n\nS1050300ABCD00\n" + test::S9(), ExitChecksumError,
-                  "Checksum error\n"}),
+    testing::Values(CheckCase{"Summary",
+                              test::SRecord(1, 0x0000, {1, 2}) + test::SRecord(1, 0x0100, {3}) + test::S9(),
+                              ExitOk, ""},
+                    CheckCase{"AddressOutOfRange", test::SRecord(1, 0x8000, {1}) + test::S9(),
+                              ExitAddressOutOfRange, "Address out of range\n"},
+                    CheckCase{"ChecksumError", "\n\nS1050300ABCD00\n" + test::S9(), ExitChecksumError,
+                              "Checksum error\n"}),
     [](const auto& testCase) { return testCase.param.name; });
 
 TEST(CheckCommand, SummaryCountsRecordsAndLineTime) {

@@ -2,7 +2,7 @@
 // the arguments with its exit status and first line, the lines of a run, and
 // --json parsed line by line for a good run and each fault the simulated
 // device can play.
-#include "ProgramProcess.h"
+#include "tests/support/ProgramProcess.h"
 
 namespace qvr {
 namespace {
@@ -301,15 +301,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         JsonCase{"Good", {}, 0, "Programming ok", "end-record", 6, 6, ""},
         JsonCase{"LateProbeReply", {"--answer-probe", "3"}, 0, "Programming ok", "end-record", 6, 6, ""},
-        JsonCase{"StrayAcknowledgeAfterTheErase",
-                 {"--stray-byte", "06"},
-                 10,
-                 "Programming error\nQVR sent the byte 06 after the erase result, which answers nothing: it is "
-                 "out of step with the download. Reset it and program it again.",
-                 "records",
-                 0,
-                 0,
-                 "The device sent 06 when no answer was due"},
+        JsonCase{
+            "StrayAcknowledgeAfterTheErase",
+            {"--stray-byte", "06"},
+            10,
+            "Programming error\nQVR sent the byte 06 after the erase result, which answers nothing: it is "
+            "out of step with the download. Reset it and program it again.",
+            "records",
+            0,
+            0,
+            "The device sent 06 when no answer was due"},
         JsonCase{"Silent",
                  {"--answer-probe", "0"},
                  7,

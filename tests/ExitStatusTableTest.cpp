@@ -4,7 +4,7 @@
 #include <fstream>
 #include <optional>
 
-#include "ExitCodes.h"
+#include "cli/ExitCodes.h"
 
 namespace qvr::cli {
 namespace {

@@ -8,16 +8,17 @@
 
 #include <thread>
 
-#include "Downloader.h"
-#include "ExpectedWire.h"
-#include "NetworkAddress.h"
-#include "PortError.h"
-#include "ProgramMessages.h"
-#include "RecordingFeedback.h"
-#include "Ser2net.h"
-#include "SimulatedDevice.h"
-#include "Telnet.h"
-#include "TestImages.h"
+#include "download/Downloader.h"
+#include "download/ProgramMessages.h"
+#include "download/Wire.h"
+#include "ports/NetworkAddress.h"
+#include "ports/PortError.h"
+#include "ports/Telnet.h"
+#include "tests/support/ExpectedWire.h"
+#include "tests/support/RecordingFeedback.h"
+#include "tests/support/Ser2net.h"
+#include "tests/support/SimulatedDevice.h"
+#include "tests/support/TestImages.h"
 
 namespace qvr {
 namespace {
@@ -184,9 +185,9 @@ TEST_P(NetworkRun, ServerGoingAwayMidTransferIsOnePortErrorMessage) {
   test::Ser2net server(device.Path(), GetParam());
   struct KillAtSecondRecord : test::RecordingFeedback {
     test::Ser2net* server = nullptr;
-    void SetProgressPosition(int position) override {
-      RecordingFeedback::SetProgressPosition(position);
-      if (maxima.size() == 2 && position == 128) server->Kill();
+    void ShowProgress(const Progress& progress) override {
+      RecordingFeedback::ShowProgress(progress);
+      if (maxima.size() == 2 && progress.position == 128) server->Kill();
     }
   } killing;
   killing.server = &server;
@@ -245,14 +246,14 @@ INSTANTIATE_TEST_SUITE_P(Modes, NetworkRun, testing::Values(NetworkMode::Raw, Ne
 
 TEST(NetworkPort, MalformedNameIsAnOpenErrorNamingIt) {
   for (const std::string name : {"tcp://127.0.0.1:0", "rfc2217://127.0.0.1"}) {
-    ComPort port;
+    ComPort port{WireLine};
     port.SetPort(name);
     port.Open();
     EXPECT_FALSE(port.Connected());
     EXPECT_NE(port.OpenError().find(name), std::string::npos) << port.OpenError();
   }
   ::setenv("QVR_COM3", "tcp://127.0.0.1", 1);
-  ComPort mapped;
+  ComPort mapped{WireLine};
   mapped.SetPort("COM3");
   mapped.Open();
   ::unsetenv("QVR_COM3");
@@ -314,7 +315,7 @@ TEST(NetworkPort, TelnetCommandsAndEscapedBytesNeverPassForTheDevicesAnswers) {
                          Iac, Se,  Iac,           Iac, 0x06, Iac, Sb,   ComPortOption,
                          112, Iac, Iac,           Iac, Se});
   {
-    ComPort port;
+    ComPort port{WireLine};
     port.SetPort(test::LoopbackUrl(NetworkMode::Rfc2217, server.Port()));
     port.Open();
     ASSERT_TRUE(port.Connected()) << port.OpenError();
@@ -341,7 +342,7 @@ TEST(NetworkPort, TelnetCommandsAndEscapedBytesNeverPassForTheDevicesAnswers) {
 TEST(NetworkPort, RawPortPassesEveryByteAsItIs) {
   ScriptedServer server({0xFF, 0xFB, 0x2C, 0x06});
   {
-    ComPort port;
+    ComPort port{WireLine};
     port.SetPort(test::LoopbackUrl(NetworkMode::Raw, server.Port()));
     port.Open();
     ASSERT_TRUE(port.Connected()) << port.OpenError();
@@ -354,7 +355,7 @@ TEST(NetworkPort, RawPortPassesEveryByteAsItIs) {
 
 TEST(NetworkPort, RawPurgeDropsWhatHasArrived) {
   ScriptedServer server({0x15, 0x15, 0x15});
-  ComPort port;
+  ComPort port{WireLine};
   port.SetPort(test::LoopbackUrl(NetworkMode::Raw, server.Port()));
   port.Open();
   ASSERT_TRUE(port.Connected()) << port.OpenError();
@@ -366,7 +367,7 @@ TEST(NetworkPort, RawPurgeDropsWhatHasArrived) {
 TEST(NetworkPort, ServerThatRefusesLineControlIsAnOpenError) {
   using namespace telnet;
   ScriptedServer server({Iac, Dont, ComPortOption});
-  ComPort port;
+  ComPort port{WireLine};
   port.SetPort(test::LoopbackUrl(NetworkMode::Rfc2217, server.Port()));
   port.Open();
   EXPECT_FALSE(port.Connected());
@@ -375,7 +376,7 @@ TEST(NetworkPort, ServerThatRefusesLineControlIsAnOpenError) {
 
 TEST(NetworkPort, TelnetServerThatNeverAnswersIsAnOpenErrorNotAHang) {
   ScriptedServer server({});
-  ComPort port;
+  ComPort port{WireLine};
   port.SetPort(test::LoopbackUrl(NetworkMode::Rfc2217, server.Port()));
   port.Open();
   EXPECT_FALSE(port.Connected());

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <sstream>
 
-#include "ExitCodes.h"
-#include "PortList.h"
-#include "ProgramCommand.h"
-#include "Pty.h"
-#include "TempDir.h"
+#include "cli/ExitCodes.h"
+#include "cli/PortList.h"
+#include "cli/ProgramCommand.h"
+#include "sim/Pty.h"
+#include "tests/support/TempDir.h"
 
 namespace qvr::cli {
 namespace {

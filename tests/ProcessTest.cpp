@@ -18,8 +18,8 @@
 #include <system_error>
 #include <thread>
 
-#include "ProgramProcess.h"
-#include "Ser2net.h"
+#include "tests/support/ProgramProcess.h"
+#include "tests/support/Ser2net.h"
 
 namespace qvr {
 namespace {
@@ -419,10 +419,11 @@ TEST_P(WithheldReplyProcess, TheToolReportsItAndTheDeviceAgrees) {
   EXPECT_NE(device.Err().find("session bad"), std::string::npos) << device.Err();
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, WithheldReplyProcess,
-                         testing::Values(WithheldReply{{"--erase-reply", "none"}, 7, "No response from QVR"},
-                                         WithheldReply{{"--record-reply", "2=none"}, 12, "No response from target"}),
-                         [](const auto& c) { return std::string(c.param.exitStatus == 7 ? "Erase" : "Record"); });
+INSTANTIATE_TEST_SUITE_P(
+    Devices, WithheldReplyProcess,
+    testing::Values(WithheldReply{{"--erase-reply", "none"}, 7, "No response from QVR"},
+                    WithheldReply{{"--record-reply", "2=none"}, 12, "No response from target"}),
+    [](const auto& c) { return std::string(c.param.exitStatus == 7 ? "Erase" : "Record"); });
 
 }  // namespace
 }  // namespace qvr

@@ -7,15 +7,15 @@
 #include <chrono>
 #include <filesystem>
 
-#include "Downloader.h"
-#include "ExpectedWire.h"
-#include "FileDescriptor.h"
-#include "ProgramMessages.h"
-#include "RecordingFeedback.h"
-#include "SRecords.h"
-#include "SimulatedDevice.h"
-#include "TempDir.h"
-#include "TestImages.h"
+#include "common/FileDescriptor.h"
+#include "download/Downloader.h"
+#include "download/ProgramMessages.h"
+#include "tests/support/ExpectedWire.h"
+#include "tests/support/RecordingFeedback.h"
+#include "tests/support/SRecords.h"
+#include "tests/support/SimulatedDevice.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestImages.h"
 
 namespace qvr {
 namespace {
@@ -455,7 +455,7 @@ TEST_F(ProgrammingRun, InterruptClosesThePort) {
   std::atomic<bool> interrupt{false};
   struct InterruptAtKernel : test::RecordingFeedback {
     std::atomic<bool>* flag;
-    void SetProgressMax(int) override { flag->store(true); }
+    void ShowProgress(const Progress&) override { flag->store(true); }
   } interrupting;
   interrupting.flag = &interrupt;
   Downloader interrupted(images, interrupting);

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "LoadHexFile.h"
-#include "TempDir.h"
+#include "images/LoadHexFile.h"
+#include "tests/support/TempDir.h"
 
 namespace qvr {
 namespace {
@@ -16,8 +16,8 @@ bool Shell(const std::string& command) { return std::system((command + " 2>/dev/
 
 struct OracleCase {
   std::string name;
-  std::string generate;  // srec_cat input options
-  std::string layout;    // srec_cat output options
+  std::string generate;      // srec_cat input options
+  std::string layout;        // srec_cat output options
   std::string rewrite = "";  // sed script applied to the file afterwards
 };
 
@@ -30,7 +30,7 @@ TEST_P(SRecordOracle, ImageEqualsSrecCatBinary) {
   const auto file = (dir.Path() / "oracle.a20").string();
   const auto binary = (dir.Path() / "oracle.bin").string();
   ASSERT_TRUE(Shell("srec_cat " + c.generate + " -execution-start-address 0 -o " + file +
-                  " -motorola -address-length=2 " + c.layout));
+                    " -motorola -address-length=2 " + c.layout));
   if (!c.rewrite.empty()) {
     ASSERT_TRUE(Shell("sed -i '" + c.rewrite + "' " + file));
   }
@@ -48,15 +48,14 @@ TEST_P(SRecordOracle, ImageEqualsSrecCatBinary) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SRecordOracle,
-    testing::Values(
-        OracleCase{"WholeImage", "-generate 0 0x8000 -random", ""},
-        OracleCase{"ScatteredBlocks",
-                   "-generate 0x0003 0x0081 -random -generate 0x1000 0x1001 -constant 0 "
-                   "-generate 0x7F7F 0x8000 -repeat-string QVR",
-                   "-header 'scattered blocks'"},
-        OracleCase{"LongRecords", "-generate 0x0200 0x0A00 -random", "-line-length=255"},
-        OracleCase{"ShortRecordsInLowerCase", "-generate 0x4000 0x4100 -random", "-line-length=14",
-                   "s/^\\(S.\\)\\(.*\\)$/\\1\\L\\2/"}),
+    testing::Values(OracleCase{"WholeImage", "-generate 0 0x8000 -random", ""},
+                    OracleCase{"ScatteredBlocks",
+                               "-generate 0x0003 0x0081 -random -generate 0x1000 0x1001 -constant 0 "
+                               "-generate 0x7F7F 0x8000 -repeat-string QVR",
+                               "-header 'scattered blocks'"},
+                    OracleCase{"LongRecords", "-generate 0x0200 0x0A00 -random", "-line-length=255"},
+                    OracleCase{"ShortRecordsInLowerCase", "-generate 0x4000 0x4100 -random",
+                               "-line-length=14", "s/^\\(S.\\)\\(.*\\)$/\\1\\L\\2/"}),
     [](const auto& testCase) { return testCase.param.name; });
 
 }  // namespace

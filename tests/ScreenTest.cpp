@@ -4,8 +4,8 @@
 
 #include <sstream>
 
-#include "PortFeedback.h"
-#include "Screen.h"
+#include "cli/PortFeedback.h"
+#include "cli/Screen.h"
 
 namespace qvr::cli {
 namespace {
@@ -84,7 +84,8 @@ TEST_F(TerminalScreen, EachPhaseKeepsItsLastLineWhenItEnds) {
   Screen screen = Make(1);
   PortFeedback feedback(screen, "COM1", 0, "", true);
   feedback.PhaseStarted(Phase::Kernel, 1024);
-  for (int done = 1; done <= 1024; ++done) feedback.StepDone(done);
+  for (int done = 1; done <= 1024; ++done)
+    feedback.ShowProgress({.position = done, .maximum = 1024, .steps = done});
   feedback.PhaseStarted(Phase::Erase, 0);
   feedback.EndLine();
   // Both phases' lines stay; nothing of the redraws is left.
@@ -98,7 +99,8 @@ TEST(PlainScreen, PhasesAreOneLineEachAndNoLiveLines) {
   Screen screen(out, err, OutputStyle::Plain, false, 1, 80);
   PortFeedback feedback(screen, "COM1", 0, "COM1: ", false);
   feedback.PhaseStarted(Phase::Kernel, 1024);
-  for (int done = 1; done <= 1024; ++done) feedback.StepDone(done);
+  for (int done = 1; done <= 1024; ++done)
+    feedback.ShowProgress({.position = done, .maximum = 1024, .steps = done});
   feedback.PhaseStarted(Phase::Erase, 0);
   feedback.Waiting();
   feedback.EndLine();
@@ -110,7 +112,8 @@ TEST(JsonScreen, ProgressEveryTenthOfAPhase) {
   Screen screen(out, err, OutputStyle::Json, false, 1, 80);
   PortFeedback feedback(screen, "COM1", 0, "", true);
   feedback.PhaseStarted(Phase::Records, 20);
-  for (int done = 1; done <= 20; ++done) feedback.StepDone(done);
+  for (int done = 1; done <= 20; ++done)
+    feedback.ShowProgress({.position = done, .maximum = 1024, .steps = done});
   std::istringstream lines(out.str());
   int progress = 0;
   for (std::string line; std::getline(lines, line);)

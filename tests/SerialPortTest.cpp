@@ -8,12 +8,13 @@
 #include <chrono>
 #include <filesystem>
 
-#include "Downloader.h"
-#include "PortError.h"
-#include "PortNames.h"
-#include "Pty.h"
-#include "RecordingFeedback.h"
-#include "TempDir.h"
+#include "download/Downloader.h"
+#include "download/Wire.h"
+#include "ports/PortError.h"
+#include "ports/PortName.h"
+#include "sim/Pty.h"
+#include "tests/support/RecordingFeedback.h"
+#include "tests/support/TempDir.h"
 
 namespace qvr {
 namespace {
@@ -43,7 +44,6 @@ class ByteLinkOnPty : public testing::Test {
     const std::vector<std::uint8_t> data(bytes);
     ASSERT_EQ(::write(pty.MasterFd(), data.data(), data.size()), static_cast<ssize_t>(data.size()));
   }
-
 
   sim::Pty pty;
   Images images;
@@ -99,7 +99,7 @@ TEST_F(ByteLinkOnPty, ASecondOpenOfTheSameDeviceFailsWhateverItsName) {
   const std::string link = (dir.Path() / "port").string();
   std::filesystem::create_symlink(pty.SlavePath(), link);
   for (const std::string& name : {pty.SlavePath(), link}) {
-    ComPort second;
+    ComPort second{WireLine};
     second.SetPort(name);
     second.Open();
     EXPECT_FALSE(second.Connected()) << name;
@@ -144,14 +144,13 @@ void RunEventLoopFor(std::chrono::milliseconds time) {
   loop.exec();
 }
 
-
 // An adapter unplugged after a failed run, while the port lies open and idle.
 TEST(IdleHangUp, CostsNoCpuAndTheNextOpenStartsAfresh) {
   const test::TempDir dir;
   const auto link = dir.Path() / "port";
   auto device = std::make_unique<sim::Pty>();
   std::filesystem::create_symlink(device->SlavePath(), link);
-  ComPort port;
+  ComPort port{WireLine};
   port.SetPort(link.string());
   port.Open();
   ASSERT_TRUE(port.Connected()) << port.OpenError();
@@ -185,7 +184,7 @@ TEST(PortNames, ComPortsMapToSerialDevicesUnlessTheEnvironmentSaysOtherwise) {
   EXPECT_EQ(DeviceForPort("COM3"), "/dev/ttyS2");
   ::setenv("QVR_COM3", "/dev/ttyUSB0", 1);
   EXPECT_EQ(DeviceForPort("COM3"), "/dev/ttyUSB0");
-  EXPECT_EQ(DescribePort("COM3"), "COM3 (/dev/ttyUSB0)");
+  EXPECT_EQ(ResolvePort("COM3").description, "COM3 (/dev/ttyUSB0)");
   ::unsetenv("QVR_COM3");
   EXPECT_EQ(DeviceForPort("/dev/ttyACM0"), "/dev/ttyACM0");
   EXPECT_EQ(DeviceForPort("COMX"), "COMX");

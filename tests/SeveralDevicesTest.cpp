@@ -11,13 +11,14 @@
 #include <memory>
 #include <thread>
 
-#include "Downloader.h"
-#include "ExpectedWire.h"
-#include "ProgramMessages.h"
-#include "ProgramRecords.h"
-#include "RecordingFeedback.h"
-#include "SimulatedDevice.h"
-#include "TestImages.h"
+#include "download/Downloader.h"
+#include "download/ProgramMessages.h"
+#include "download/ProgramRecords.h"
+#include "download/Wire.h"
+#include "tests/support/ExpectedWire.h"
+#include "tests/support/RecordingFeedback.h"
+#include "tests/support/SimulatedDevice.h"
+#include "tests/support/TestImages.h"
 
 namespace qvr {
 namespace {

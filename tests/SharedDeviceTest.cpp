@@ -1,9 +1,8 @@
 // The serial device as the system shares it with other programs: a holder
 // that locks the device itself, and the driver's low-latency mode, which
 // must be as it was once the port closes.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -18,8 +17,9 @@
 #include <cstring>
 #include <fstream>
 
-#include "ComPort.h"
-#include "Pty.h"
+#include "download/Wire.h"
+#include "ports/ComPort.h"
+#include "sim/Pty.h"
 
 namespace qvr {
 namespace {
@@ -73,7 +73,7 @@ TEST(BusyDevice, TheProgramHoldingALockOnTheDeviceItselfIsNamed) {
   const DeviceUser holder(pty.SlavePath(), true);
   ASSERT_TRUE(bystander.Holding() && holder.Holding());
 
-  ComPort port;
+  ComPort port{WireLine};
   port.SetPort(pty.SlavePath());
   port.Open();
   EXPECT_FALSE(port.Connected());
@@ -110,7 +110,7 @@ TEST(LowLatencyMode, IsOnWhileThePortIsOpenAndAsItWasAfter) {
   for (const bool before : {false, true}) {
     SetLowLatency(fd, before);
     {
-      ComPort port;
+      ComPort port{WireLine};
       port.SetPort(device);
       port.Open();
       ASSERT_TRUE(port.Connected()) << port.OpenError();

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "Images.h"
-#include "LoadMessages.h"
-#include "RecordingFeedback.h"
-#include "SRecords.h"
-#include "TempDir.h"
+#include "images/Images.h"
+#include "images/LoadMessages.h"
+#include "tests/support/RecordingFeedback.h"
+#include "tests/support/SRecords.h"
+#include "tests/support/TempDir.h"
 
 namespace qvr {
 namespace {

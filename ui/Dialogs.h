@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "Feedback.h"
+#include "download/Feedback.h"
 
 class QFileDialog;
 

@@ -1,4 +1,4 @@
-#include "Unit1.h"
+#include "ui/Unit1.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "InputBlock.h"
-#include "LoadMessages.h"
-#include "QtDialogs.h"
-#include "Version.h"
+#include "common/Version.h"
+#include "images/LoadMessages.h"
+#include "ui/InputBlock.h"
+#include "ui/QtDialogs.h"
 
 namespace qvr {
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "Dialogs.h"
-#include "Downloader.h"
-#include "WindowFeedback.h"
+#include "download/Downloader.h"
+#include "ui/Dialogs.h"
+#include "ui/WindowFeedback.h"
 
 class QFileDialog;
 class QGroupBox;

@@ -1,4 +1,4 @@
-#include "WindowCommandLine.h"
+#include "ui/WindowCommandLine.h"
 
 #include <QCommandLineParser>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "WindowFeedback.h"
+#include "ui/WindowFeedback.h"
 
 #include <QCoreApplication>
 #include <QProgressBar>
@@ -14,13 +14,9 @@ void KeepWindowAlive() { QCoreApplication::processEvents(QEventLoop::ExcludeUser
 
 void WindowFeedback::ShowMessage(const Message& message) { dialogs_.ShowMessage(message); }
 
-void WindowFeedback::SetProgressMax(int max) {
-  bar_.setMaximum(max);
-  KeepWindowAlive();
-}
-
-void WindowFeedback::SetProgressPosition(int position) {
-  bar_.setValue(position);
+void WindowFeedback::ShowProgress(const Progress& progress) {
+  if (bar_.maximum() != progress.maximum) bar_.setMaximum(progress.maximum);
+  bar_.setValue(progress.position);
   KeepWindowAlive();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Dialogs.h"
-#include "Feedback.h"
+#include "download/Feedback.h"
+#include "ui/Dialogs.h"
 
 class QProgressBar;
 
@@ -16,8 +16,7 @@ class WindowFeedback : public Feedback {
   WindowFeedback(QProgressBar& bar, Dialogs& dialogs) : bar_(bar), dialogs_(dialogs) {}
 
   void ShowMessage(const Message& message) override;
-  void SetProgressMax(int max) override;
-  void SetProgressPosition(int position) override;
+  void ShowProgress(const Progress& progress) override;
   void Waiting() override;
 
  private:

@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <iostream>
 
-#include "Unit1.h"
-#include "Version.h"
-#include "WindowCommandLine.h"
+#include "common/Version.h"
+#include "ui/Unit1.h"
+#include "ui/WindowCommandLine.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <sstream>
 #include <thread>
 
-#include "DeviceSimulator.h"
-#include "FileDescriptor.h"
-#include "HostRecords.h"
-#include "Protocol.h"
-#include "Pty.h"
+#include "common/FileDescriptor.h"
+#include "sim/DeviceSimulator.h"
+#include "sim/Protocol.h"
+#include "sim/Pty.h"
+#include "sim/tests/HostRecords.h"
 
 namespace qvr::sim {
 namespace {

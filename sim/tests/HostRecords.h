@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Protocol.h"
+#include "sim/Protocol.h"
 
 // Intel HEX data records, built the way the host must build them.
 namespace qvr::sim {

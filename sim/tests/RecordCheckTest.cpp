@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "HostRecords.h"
-#include "RecordCheck.h"
+#include "sim/RecordCheck.h"
+#include "sim/tests/HostRecords.h"
 
 namespace qvr::sim {
 namespace {

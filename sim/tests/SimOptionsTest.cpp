@@ -3,8 +3,8 @@
 
 #include <functional>
 
-#include "Protocol.h"
-#include "SimOptions.h"
+#include "sim/Protocol.h"
+#include "sim/SimOptions.h"
 
 namespace qvr::sim {
 namespace {

@@ -1,4 +1,4 @@
-#include "ExpectedWire.h"
+#include "tests/support/ExpectedWire.h"
 
 #include <cstdio>
 #include <string>

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Image.h"
+#include "images/Image.h"
 
 namespace qvr::test {
 

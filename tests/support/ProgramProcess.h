@@ -13,9 +13,9 @@
 #include <iterator>
 #include <sstream>
 
-#include "LoadHexFile.h"
-#include "Subprocess.h"
-#include "TempDir.h"
+#include "images/LoadHexFile.h"
+#include "tests/support/Subprocess.h"
+#include "tests/support/TempDir.h"
 
 namespace qvr::test {
 

@@ -2,16 +2,22 @@
 
 #include <vector>
 
-#include "Feedback.h"
+#include "download/Feedback.h"
 
 namespace qvr::test {
 
-// Keeps every message and progress change, in order, for the test to check.
+// Keeps every message and progress change, in order, for the test to check:
+// as the window's bar sees them, a new maximum, then the positions.
 class RecordingFeedback : public Feedback {
  public:
   void ShowMessage(const Message& message) override { messages.push_back(message); }
-  void SetProgressMax(int max) override { maxima.push_back(max); }
-  void SetProgressPosition(int position) override { positions.push_back(position); }
+  void ShowProgress(const Progress& progress) override {
+    if (maxima.empty() || progress.maximum != maxima.back()) {
+      maxima.push_back(progress.maximum);
+      if (progress.position == 0) return;
+    }
+    positions.push_back(progress.position);
+  }
 
   std::vector<Message> messages;
   std::vector<int> maxima;

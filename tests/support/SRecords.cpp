@@ -1,6 +1,6 @@
-#include "SRecords.h"
+#include "tests/support/SRecords.h"
 
-#include "HexFormat.h"
+#include "images/HexFormat.h"
 
 namespace qvr::test {
 

@@ -1,4 +1,4 @@
-#include "Ser2net.h"
+#include "tests/support/Ser2net.h"
 
 #include <netinet/in.h>
 #include <signal.h>

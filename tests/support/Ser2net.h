@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "Subprocess.h"
-#include "TempDir.h"
+#include "tests/support/Subprocess.h"
+#include "tests/support/TempDir.h"
 
 namespace qvr::test {
 

@@ -1,4 +1,4 @@
-#include "SimulatedDevice.h"
+#include "tests/support/SimulatedDevice.h"
 
 namespace qvr::test {
 

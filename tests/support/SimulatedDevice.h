@@ -4,8 +4,8 @@
 #include <sstream>
 #include <thread>
 
-#include "DeviceSimulator.h"
-#include "Pty.h"
+#include "sim/DeviceSimulator.h"
+#include "sim/Pty.h"
 
 namespace qvr::test {
 

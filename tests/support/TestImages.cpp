@@ -1,4 +1,4 @@
-#include "TestImages.h"
+#include "tests/support/TestImages.h"
 
 namespace qvr::test {
 

@@ -7,11 +7,11 @@
 #include <iostream>
 #include <iterator>
 
-#include "Examples.h"
-#include "LoadHexFile.h"
-#include "Subprocess.h"
-#include "TempDir.h"
-#include "VirtualDesktop.h"
+#include "images/LoadHexFile.h"
+#include "tests/support/Subprocess.h"
+#include "tests/support/TempDir.h"
+#include "ui/tests/Examples.h"
+#include "ui/tests/VirtualDesktop.h"
 
 namespace qvr::test {
 namespace {

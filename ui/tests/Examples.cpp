@@ -1,4 +1,4 @@
-#include "Examples.h"
+#include "ui/tests/Examples.h"
 
 namespace qvr::test {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Dialogs.h"
+#include "ui/Dialogs.h"
 
 namespace qvr::test {
 

@@ -1,4 +1,4 @@
-#include "VirtualDesktop.h"
+#include "ui/tests/VirtualDesktop.h"
 
 #include <QStandardPaths>
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Subprocess.h"
+#include "tests/support/Subprocess.h"
 
 namespace qvr::test {
 

@@ -2,9 +2,9 @@
 // which must answer on a machine without a display.
 #include <gtest/gtest.h>
 
-#include "Subprocess.h"
-#include "Version.h"
-#include "WindowCommandLine.h"
+#include "common/Version.h"
+#include "tests/support/Subprocess.h"
+#include "ui/WindowCommandLine.h"
 
 namespace qvr::test {
 namespace {

@@ -1,10 +1,10 @@
-#include "WindowFixture.h"
+#include "ui/tests/WindowFixture.h"
 
 #include <QPushButton>
 #include <cstdlib>
 
-#include "Examples.h"
-#include "Image.h"
+#include "images/Image.h"
+#include "ui/tests/Examples.h"
 
 namespace qvr::test {
 

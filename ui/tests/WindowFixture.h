@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "Examples.h"
-#include "ScriptedDialogs.h"
-#include "TempDir.h"
-#include "Unit1.h"
+#include "tests/support/TempDir.h"
+#include "ui/Unit1.h"
+#include "ui/tests/Examples.h"
+#include "ui/tests/ScriptedDialogs.h"
 
 namespace qvr::test {
 

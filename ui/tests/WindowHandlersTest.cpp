@@ -4,10 +4,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "LoadHexFile.h"
-#include "LoadMessages.h"
-#include "SRecords.h"
-#include "WindowFixture.h"
+#include "images/LoadHexFile.h"
+#include "images/LoadMessages.h"
+#include "tests/support/SRecords.h"
+#include "ui/tests/WindowFixture.h"
 
 namespace qvr::test {
 namespace {

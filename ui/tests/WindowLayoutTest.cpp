@@ -9,9 +9,9 @@
 #include <QRadioButton>
 #include <algorithm>
 
-#include "Image.h"
-#include "LoadMessages.h"
-#include "WindowFixture.h"
+#include "images/Image.h"
+#include "images/LoadMessages.h"
+#include "ui/tests/WindowFixture.h"
 
 namespace qvr::test {
 namespace {

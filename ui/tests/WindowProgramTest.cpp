@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <initializer_list>
 
-#include "PortNames.h"
-#include "ProgramMessages.h"
-#include "Ser2net.h"
-#include "SimulatedDevice.h"
-#include "WindowFixture.h"
+#include "download/ProgramMessages.h"
+#include "ports/PortName.h"
+#include "tests/support/Ser2net.h"
+#include "tests/support/SimulatedDevice.h"
+#include "ui/tests/WindowFixture.h"
 
 namespace qvr::test {
 namespace {
@@ -91,7 +91,7 @@ TEST_F(WindowProgram, PortFailureIsOneComErrorAndTheWindowStaysUsable) {
   const Message& failure = dialogs.messages[1];
   EXPECT_EQ(failure.caption, "COM Error");
   EXPECT_EQ(failure.icon, MessageIcon::Error);
-  const std::string port = DescribePort("COM1") + ": ";
+  const std::string port = ResolvePort("COM1").description + ": ";
   EXPECT_EQ(failure.text.substr(0, port.size()), port) << failure.text;
   EXPECT_GT(failure.text.size(), port.size()) << "says why, after naming the port";
   EXPECT_EQ(form->ProgressBar1->value(), 0);

@@ -1,23 +1,12 @@
-#include "AdapterLatency.h"
-
 #include <sys/sysmacros.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iomanip>
-#include <sstream>
 
-#include "Image.h"
+#include "ports/AdapterLatency.h"
 
 namespace qvr {
-
-namespace {
-
-// The two length bytes and the 1024 kernel bytes are each answered.
-constexpr std::size_t KernelHandshakes = 2 + KernelSize;
-
-}  // namespace
 
 std::optional<AdapterLatency> ReadAdapterLatency(const std::string& port, dev_t device,
                                                  const std::string& sysfsRoot) {
@@ -38,19 +27,6 @@ std::optional<AdapterLatency> ReadAdapterLatency(const std::string& port, dev_t 
 std::string SysfsRoot() {
   const char* root = std::getenv("QVR_SYSFS_ROOT");
   return root && *root ? root : "/sys";
-}
-
-std::string LatencyAdvice(const AdapterLatency& latency, std::size_t dataRecords) {
-  if (latency.timerMs <= 1) return "";
-  const double extraSeconds =
-      static_cast<double>(latency.timerMs) * static_cast<double>(KernelHandshakes + dataRecords) / 1000;
-  std::ostringstream text;
-  text << latency.port << ": the USB adapter holds each reply of the device for up to " << latency.timerMs
-       << " ms (its latency timer); with " << KernelHandshakes << " kernel handshakes and " << dataRecords
-       << " records this download may take up to " << std::fixed << std::setprecision(1) << extraSeconds
-       << " s longer. Set the timer to 1 ms: echo 1 | sudo tee " << latency.timerFile
-       << ", or install the udev rule for USB serial adapters that comes with the package.";
-  return text.str();
 }
 
 }  // namespace qvr

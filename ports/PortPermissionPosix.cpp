@@ -1,5 +1,3 @@
-#include "PortPermission.h"
-
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -10,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <vector>
+
+#include "ports/PortPermission.h"
 
 namespace qvr {
 

@@ -2,7 +2,6 @@
 
 #include <sys/types.h>
 
-#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -27,9 +26,5 @@ std::optional<AdapterLatency> ReadAdapterLatency(const std::string& port, dev_t 
 // The sysfs tree of this machine: /sys, or QVR_SYSFS_ROOT when set (tests
 // give a tree of their own).
 std::string SysfsRoot();
-
-// What the timer may cost a download of `dataRecords` records and how to
-// lower it; empty when the timer is 1 ms or less, which costs nothing worth saying.
-std::string LatencyAdvice(const AdapterLatency& latency, std::size_t dataRecords);
 
 }  // namespace qvr

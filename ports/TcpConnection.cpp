@@ -1,4 +1,4 @@
-#include "TcpConnection.h"
+#include "ports/TcpConnection.h"
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -9,10 +9,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <thread>
+
+#include "ports/PortError.h"
 
 namespace qvr {
 
@@ -27,17 +28,16 @@ constexpr int SendTimeoutMs = 2000;
 constexpr std::size_t ReceiveChunk = 256;
 // How long closing waits for the server to let go of the line.
 constexpr int CloseTimeoutMs = 2000;
-// A byte takes ten bit times at 9600 baud on the server's line; the margin
-// covers the server's own handling.
-constexpr std::size_t LineMicrosecondsPerByte = 1042;
-constexpr int LingerMarginMs = 100;
+// After the last byte's line time, for the server's own handling.
+constexpr std::chrono::milliseconds LingerMargin(100);
 
 struct AddressListDeleter {
   void operator()(addrinfo* list) const { ::freeaddrinfo(list); }
 };
 using AddressList = std::unique_ptr<addrinfo, AddressListDeleter>;
 
-AddressList Resolve(const NetworkAddress& address) {
+AddressList Resolve(const PortAddress& port) {
+  const NetworkAddress& address = port.server;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -45,20 +45,18 @@ AddressList Resolve(const NetworkAddress& address) {
   addrinfo* list = nullptr;
   const int status = ::getaddrinfo(address.host.c_str(), std::to_string(address.port).c_str(), &hints, &list);
   if (status != 0) {
-    throw ConnectionError("cannot resolve " + address.host + ": " +
-                          (status == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(status)));
+    throw PortError(port.description + ": cannot resolve " + address.host + ": " +
+                    (status == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(status)));
   }
   return AddressList(list);
 }
 
 // Waits for `events` on `fd`; false on a time-out. Signals do not shorten the wait.
 bool WaitFor(int fd, short events, int timeoutMs) {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  const Deadline deadline = Deadline::In(timeoutMs);
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     pollfd entry{fd, events, 0};
-    const int ready = ::poll(&entry, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+    const int ready = ::poll(&entry, 1, deadline.LeftMs());
     if (ready > 0) return true;
     if (ready == 0) return false;
     if (errno != EINTR) return true;  // the following call reports the error
@@ -89,35 +87,30 @@ int ConnectTo(const addrinfo& entry, int& error) {
 
 }  // namespace
 
-TcpConnection::TcpConnection(const NetworkAddress& address) : peer_(HostAndPort(address)) {
-  const AddressList list = Resolve(address);
+TcpConnection::TcpConnection(const PortAddress& port, const LineSettings& line)
+    : port_(port), line_(line), peer_(HostAndPort(port.server)) {
+  const AddressList list = Resolve(port_);
   int error = 0;
   for (const addrinfo* entry = list.get(); entry != nullptr && fd_ < 0; entry = entry->ai_next) {
     fd_ = ConnectTo(*entry, error);
   }
-  if (fd_ < 0) throw ConnectionError("cannot connect to " + peer_ + ": " + std::strerror(error));
+  if (fd_ < 0)
+    throw PortError(port_.description + ": cannot connect to " + peer_ + ": " + std::strerror(error));
   const int on = 1;
   ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 TcpConnection::~TcpConnection() {
   // A server drops what it has not yet put on the line when the client goes
-  // (ser2net even flushes the line), and nothing tells a client when bytes
-  // have left the server's port. So the bytes the device has not answered
-  // (the end record) are given their time on the line before closing, and
-  // the server is then left to close first.
-  if (!broken_ && unanswered_ > 0) {
-    const auto lineTime =
-        std::chrono::microseconds(LineMicrosecondsPerByte * std::min<std::size_t>(unanswered_, 2000));
-    std::this_thread::sleep_for(lineTime + std::chrono::milliseconds(LingerMarginMs));
-  }
+  // (ser2net even flushes the line). So the bytes sent last (the end record)
+  // are given their time on the line before closing, and the server is then
+  // left to close first.
+  if (!broken_) std::this_thread::sleep_until(lineFree_ + LingerMargin);
   if (!broken_ && ::shutdown(fd_, SHUT_WR) == 0) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(CloseTimeoutMs);
+    const Deadline deadline = Deadline::In(CloseTimeoutMs);
     std::uint8_t drained[ReceiveChunk];
-    while (Clock::now() < deadline) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      if (!WaitFor(fd_, POLLIN, static_cast<int>(left.count()))) break;
+    while (!deadline.Passed()) {
+      if (!WaitFor(fd_, POLLIN, deadline.LeftMs())) break;
       const ssize_t n = ::recv(fd_, drained, sizeof drained, 0);
       if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) break;
     }
@@ -125,34 +118,37 @@ TcpConnection::~TcpConnection() {
   ::close(fd_);
 }
 
-void TcpConnection::SendToDevice(const std::vector<std::uint8_t>& bytes) {
-  Send(bytes);
-  unanswered_ += bytes.size();
+void TcpConnection::SendToLine(const std::vector<std::uint8_t>& bytes, std::size_t lineBytes) {
+  Send(bytes, "cannot write");
+  lineFree_ = std::max(lineFree_, Deadline::Clock::now()) + LineTime(line_, lineBytes);
 }
 
-void TcpConnection::Send(const std::vector<std::uint8_t>& bytes) {
-  FailIfClosed();
+void TcpConnection::NoteDeviceByte() { lineFree_ = std::min(lineFree_, Deadline::Clock::now()); }
+
+void TcpConnection::Drain() const { std::this_thread::sleep_until(lineFree_); }
+
+void TcpConnection::Send(const std::vector<std::uint8_t>& bytes, const char* what) {
+  FailIfClosed(what);
   std::size_t sent = 0;
   while (sent < bytes.size()) {
     const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
     if (n > 0) {
       sent += static_cast<std::size_t>(n);
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      if (!WaitFor(fd_, POLLOUT, SendTimeoutMs)) Fail("cannot send", ETIMEDOUT);
+      if (!WaitFor(fd_, POLLOUT, SendTimeoutMs)) Fail(what, ETIMEDOUT);
     } else if (errno != EINTR) {
-      Fail("cannot send", errno);
+      Fail(what, errno);
     }
   }
 }
 
-std::optional<std::uint8_t> TcpConnection::Receive(int timeoutMs) {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+std::optional<std::uint8_t> TcpConnection::Receive(int timeoutMs, const char* what) {
+  const Deadline deadline = Deadline::In(timeoutMs);
   while (next_ == buffer_.size()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    // A wake-up without data (a signal) waits again for the rest of the time.
-    if (!Fill(static_cast<int>(std::max<std::int64_t>(left.count(), 0))) && left.count() <= 0)
-      return std::nullopt;
+    // A wake-up without data (a signal) waits again for the rest of the
+    // time; a wait that had nothing left was the last look.
+    const int left = deadline.LeftMs();
+    if (!Fill(left, what) && left == 0) return std::nullopt;
   }
   return buffer_[next_++];
 }
@@ -160,13 +156,13 @@ std::optional<std::uint8_t> TcpConnection::Receive(int timeoutMs) {
 void TcpConnection::DiscardReceived() {
   buffer_.clear();
   next_ = 0;
-  while (Fill(0)) {
+  while (Fill(0, "cannot purge")) {
     buffer_.clear();
     next_ = 0;
   }
 }
 
-bool TcpConnection::Fill(int timeoutMs) {
+bool TcpConnection::Fill(int timeoutMs, const char* what) {
   if (!WaitFor(fd_, POLLIN, timeoutMs)) return false;
   buffer_.resize(ReceiveChunk);
   next_ = 0;
@@ -174,33 +170,34 @@ bool TcpConnection::Fill(int timeoutMs) {
   do {
     n = ::recv(fd_, buffer_.data(), buffer_.size(), 0);
   } while (n < 0 && errno == EINTR);
-  if (n == 0) Closed();
-  if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) Fail("cannot receive", errno);
+  if (n == 0) Closed(what);
+  if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) Fail(what, errno);
   buffer_.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
   return !buffer_.empty();
 }
 
-void TcpConnection::FailIfClosed() {
+void TcpConnection::FailIfClosed(const char* what) {
   pollfd entry{fd_, POLLRDHUP, 0};
   if (::poll(&entry, 1, 0) != 1) return;
   if (entry.revents & POLLERR) {
     int error = 0;
     socklen_t length = sizeof error;
     ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length);
-    Fail("cannot send", error);
+    Fail(what, error);
   }
-  if (entry.revents & (POLLRDHUP | POLLHUP)) Closed();
+  if (entry.revents & (POLLRDHUP | POLLHUP)) Closed(what);
 }
 
-void TcpConnection::Closed() {
+void TcpConnection::Closed(const char* what) {
   broken_ = true;
-  throw ConnectionError("the connection was closed by " + peer_);
+  throw PortError(port_.description + ": " + what + ": the connection was closed by " + peer_);
 }
 
-void TcpConnection::Fail(const std::string& what, int error) {
+void TcpConnection::Fail(const char* what, int error) {
   broken_ = true;
-  if (error == ECONNRESET || error == EPIPE) throw ConnectionError("the connection was reset by " + peer_);
-  throw ConnectionError(what + ": " + std::strerror(error));
+  const std::string reason = error == ECONNRESET || error == EPIPE ? "the connection was reset by " + peer_
+                                                                   : std::string(std::strerror(error));
+  throw PortError(port_.description + ": " + what + ": " + reason);
 }
 
 }  // namespace qvr

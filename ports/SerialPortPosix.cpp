@@ -1,5 +1,3 @@
-#include "SerialPort.h"
-
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -10,14 +8,14 @@
 #include <QSerialPortInfo>
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
 #include <thread>
 
-#include "LowLatencyRequest.h"
-#include "PortError.h"
-#include "PortHolder.h"
-#include "PortNames.h"
-#include "PortPermission.h"
+#include "common/Deadline.h"
+#include "ports/LowLatencyRequest.h"
+#include "ports/PortBackend.h"
+#include "ports/PortError.h"
+#include "ports/PortHolder.h"
+#include "ports/PortPermission.h"
 
 namespace qvr {
 
@@ -27,8 +25,8 @@ namespace {
 // gone out after this long means a stuck driver or adapter.
 constexpr int WriteTimeoutMs = 2000;
 
-void ConfigureLine(QSerialPort& port) {
-  port.setBaudRate(QSerialPort::Baud9600);
+void ConfigureLine(QSerialPort& port, const LineSettings& line) {
+  port.setBaudRate(line.baud);
   port.setDataBits(QSerialPort::Data8);
   port.setParity(QSerialPort::NoParity);
   port.setStopBits(QSerialPort::OneStop);
@@ -41,14 +39,6 @@ void HoldModemLinesInactive(QSerialPort& port) {
   port.setDataTerminalReady(false);
   port.setRequestToSend(false);
   port.clearError();
-}
-
-// One device has many names (/dev/serial/by-id/... and /dev/ttyUSB0, a
-// symlink and the pty it points to); its lock file must be the same under all of them.
-std::string ResolvedDevice(const std::string& path) {
-  std::error_code error;
-  const std::filesystem::path resolved = std::filesystem::canonical(path, error);
-  return error ? path : resolved.string();
 }
 
 bool HungUp(int fd) {
@@ -67,7 +57,7 @@ std::string FailureReason(QSerialPort& port) {
 // the line hangs up while idle.
 class SerialPort : public PortBackend {
  public:
-  SerialPort(std::string portName, std::string& error);
+  SerialPort(const PortAddress& port, const LineSettings& line);
 
   bool IsOpen() const override { return port_.isOpen(); }
   std::optional<AdapterLatency> Latency() const override { return latency_; }
@@ -77,15 +67,14 @@ class SerialPort : public PortBackend {
   std::optional<std::uint8_t> Read(int timeoutMs) override;
 
  private:
-  std::string OpenFailure() const;
-  bool LockDevice(std::string& error);
+  [[noreturn]] void FailToOpen() const;
+  void LockDevice();
   void ReadAdapterLatency();
   void WatchForHangUp();
   void LetGoOfHungUpLine();
   [[noreturn]] void Fail(const std::string& what);
 
-  std::string name_;
-  std::string device_;
+  const PortAddress address_;
   QSerialPort port_;
   // After port_, so that the flag goes back while the port is still open.
   std::optional<LowLatencyRequest> lowLatency_;
@@ -93,15 +82,11 @@ class SerialPort : public PortBackend {
   bool hungUp_ = false;  // the line hung up and was let go of
 };
 
-SerialPort::SerialPort(std::string portName, std::string& error)
-    : name_(std::move(portName)), device_(ResolvedDevice(DeviceForPort(name_))) {
-  port_.setPortName(QString::fromStdString(device_));
-  ConfigureLine(port_);
-  if (!port_.open(QIODevice::ReadWrite)) {
-    error = OpenFailure();
-    return;
-  }
-  if (!LockDevice(error)) return;
+SerialPort::SerialPort(const PortAddress& port, const LineSettings& line) : address_(port) {
+  port_.setPortName(QString::fromStdString(address_.device));
+  ConfigureLine(port_, line);
+  if (!port_.open(QIODevice::ReadWrite)) FailToOpen();
+  LockDevice();
   HoldModemLinesInactive(port_);
   lowLatency_.emplace(port_.handle());
   ReadAdapterLatency();
@@ -110,28 +95,28 @@ SerialPort::SerialPort(std::string portName, std::string& error)
 
 // Qt refuses a device locked by another program and one this user may not
 // open alike, as a permission error; tell them apart.
-std::string SerialPort::OpenFailure() const {
-  const std::string port = DescribePort(name_);
-  if (port_.error() != QSerialPort::PermissionError) return port + ": " + port_.errorString().toStdString();
-  if (AccessDenied(device_)) return PermissionDeniedMessage(port, device_);
-  return PortInUseMessage(port, device_);
+void SerialPort::FailToOpen() const {
+  const std::string& port = address_.description;
+  if (port_.error() != QSerialPort::PermissionError)
+    throw PortError(port + ": " + port_.errorString().toStdString());
+  if (AccessDenied(address_.device)) throw PortError(PermissionDeniedMessage(port, address_.device));
+  throw PortError(PortInUseMessage(port, address_.device));
 }
 
 // The lock file keeps out programs that look for it, and keeps out only
 // those; programs that lock the device itself (flock) are kept out here, and
 // they are kept out of it while this port is open. A device that cannot be
 // locked this way at all is used unlocked, as before.
-bool SerialPort::LockDevice(std::string& error) {
-  if (::flock(port_.handle(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return true;
+void SerialPort::LockDevice() {
+  if (::flock(port_.handle(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return;
   port_.close();
-  error = PortInUseMessage(DescribePort(name_), device_);
-  return false;
+  throw PortError(PortInUseMessage(address_.description, address_.device));
 }
 
 void SerialPort::ReadAdapterLatency() {
   struct stat node {};
   if (::fstat(port_.handle(), &node) != 0 || !S_ISCHR(node.st_mode)) return;
-  latency_ = qvr::ReadAdapterLatency(DescribePort(name_), node.st_rdev, SysfsRoot());
+  latency_ = qvr::ReadAdapterLatency(address_.description, node.st_rdev, SysfsRoot());
 }
 
 // A line that hangs up while the port lies open and idle leaves Qt's read
@@ -177,10 +162,10 @@ void SerialPort::Write(std::uint8_t byte) {
 // in the adapter, which the driver bounds itself.
 void SerialPort::Drain() {
 #ifdef __linux__
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WriteTimeoutMs);
+  const Deadline deadline = Deadline::In(WriteTimeoutMs);
   int queued = 0;
   while (::ioctl(port_.handle(), TIOCOUTQ, &queued) == 0 && queued > 0) {
-    if (std::chrono::steady_clock::now() >= deadline) Fail("cannot write");
+    if (deadline.Passed()) Fail("cannot write");
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 #endif
@@ -205,38 +190,13 @@ std::optional<std::uint8_t> SerialPort::Read(int timeoutMs) {
 void SerialPort::Fail(const std::string& what) {
   const std::string reason = hungUp_ ? "the line was hung up" : FailureReason(port_);
   port_.clearError();
-  throw PortError(DescribePort(name_) + ": " + what + ": " + reason);
+  throw PortError(address_.description + ": " + what + ": " + reason);
 }
 
 }  // namespace
 
-std::unique_ptr<PortBackend> OpenSerialPort(const std::string& portName, std::string& error) {
-  auto port = std::make_unique<SerialPort>(portName, error);
-  if (!port->IsOpen()) return nullptr;
-  return port;
-}
-
-std::vector<PortDescription> AvailablePorts() {
-  std::vector<PortDescription> ports;
-  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-    PortDescription port{.device = info.systemLocation().toStdString(),
-                         .description = info.description().trimmed().toStdString(),
-                         .manufacturer = info.manufacturer().trimmed().toStdString(),
-                         .serialNumber = info.serialNumber().trimmed().toStdString()};
-    if (info.hasVendorIdentifier() && info.hasProductIdentifier()) {
-      port.usbId = UsbId{info.vendorIdentifier(), info.productIdentifier()};
-    }
-    ports.push_back(std::move(port));
-  }
-  return ports;
-}
-
-std::optional<PortDescription> DescribeSerialPort(const std::string& portName) {
-  const std::string device = ResolvedDevice(DeviceForPort(portName));
-  for (PortDescription& port : AvailablePorts()) {
-    if (port.device == device) return std::move(port);
-  }
-  return std::nullopt;
+std::unique_ptr<PortBackend> OpenSerialPort(const PortAddress& port, const LineSettings& line) {
+  return std::make_unique<SerialPort>(port, line);
 }
 
 }  // namespace qvr

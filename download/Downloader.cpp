@@ -1,7 +1,8 @@
-#include "Downloader.h"
-#include "PortError.h"
-#include "ProgramMessages.h"
-#include "WireProtocol.h"
+#include "download/Downloader.h"
+
+#include "download/Interrupted.h"
+#include "download/ProgramMessages.h"
+#include "ports/PortError.h"
 
 namespace qvr {
 
@@ -13,6 +14,7 @@ ProgramResult Downloader::Report(ProgramResult result) {
 
 ProgramResult Downloader::ProgramDevice() {
   run_ = {};
+  progress_ = {};
   if (!images_.FileLoaded) return Report(ProgramResult::NoFileLoaded);
   // Whatever a failed load left in the kernel image is no kernel: sending it
   // would put broken code into the device.
@@ -25,12 +27,12 @@ ProgramResult Downloader::ProgramDevice() {
     return RunOnOpenPort();
   } catch (const PortError& error) {
     ComPort1.Close();
-    feedback_.SetProgressPosition(0);
+    EndProgress();
     feedback_.ShowMessage(PortErrorMessage(error.what()));
     return ProgramResult::PortFailure;
   } catch (const Interrupted&) {
     ComPort1.Close();
-    feedback_.SetProgressPosition(0);
+    EndProgress();
     return ProgramResult::Interrupted;
   }
 }

@@ -1,4 +1,4 @@
-#include "LowLatencyRequest.h"
+#include "ports/LowLatencyRequest.h"
 
 #ifdef __linux__
 #include <linux/serial.h>

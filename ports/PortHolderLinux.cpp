@@ -1,5 +1,3 @@
-#include "PortHolder.h"
-
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -14,6 +12,8 @@
 #include <iomanip>
 #include <sstream>
 #include <vector>
+
+#include "ports/PortHolder.h"
 
 namespace qvr {
 

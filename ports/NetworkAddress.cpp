@@ -1,4 +1,4 @@
-#include "NetworkAddress.h"
+#include "ports/NetworkAddress.h"
 
 #include <array>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "Telnet.h"
+#include "ports/Telnet.h"
 
 #include <utility>
 

@@ -1,18 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "PortBackend.h"
+#include "ports/PortName.h"
 
 namespace qvr {
-
-// Opens a local serial port ("COMn" or a device path) at 9600 baud, 8N1, no
-// flow control, DTR and RTS held inactive, for this process alone.
-std::unique_ptr<PortBackend> OpenSerialPort(const std::string& portName, std::string& error);
 
 // A USB device's vendor and product numbers.
 struct UsbId {
@@ -32,8 +27,8 @@ struct PortDescription {
 // The serial ports this machine has.
 std::vector<PortDescription> AvailablePorts();
 
-// The system's description of the port `portName` ("COMn" or a device
-// path, links followed); nothing for a port the system does not list.
-std::optional<PortDescription> DescribeSerialPort(const std::string& portName);
+// The system's description of the serial port `port`; nothing for a port the
+// system does not list, or a network port.
+std::optional<PortDescription> DescribeSerialPort(const PortAddress& port);
 
 }  // namespace qvr

@@ -1,20 +1,21 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "PortBackend.h"
+#include "ports/PortBackend.h"
 
 namespace qvr {
 
-// The port the download speaks to, by name: "COM1".."COM4", a device path,
-// or whatever else a backend understands. Opening it picks the backend; a
-// port that cannot be opened stays closed and OpenError() says why.
+// The port a download speaks to, by name: "COM1".."COM4", a device path or
+// a network port. Opening resolves the name and picks the backend; a port
+// that cannot be opened stays closed and OpenError() says why.
 class ComPort {
  public:
+  explicit ComPort(LineSettings line) : line_(line) {}
+
   // Renaming an open port closes it and opens the new one.
   void SetPort(const std::string& name);
   const std::string& Port() const { return name_; }
@@ -23,6 +24,7 @@ class ComPort {
   // as closed and is opened afresh.
   void Open();
   bool Connected() const { return backend_ && backend_->IsOpen(); }
+  // Why the last Open failed, naming the port; empty after a good one.
   const std::string& OpenError() const { return openError_; }
   void Close() { backend_.reset(); }
 
@@ -32,17 +34,16 @@ class ComPort {
   void Drain();
   std::optional<std::uint8_t> Read(int timeoutMs);
 
-  // Called after each open of a line whose USB adapter has a latency timer.
-  using LatencyNotice = std::function<void(const AdapterLatency&)>;
-  void SetLatencyNotice(LatencyNotice notice) { latencyNotice_ = std::move(notice); }
+  // The USB adapter's latency timer of the open port, when it has one.
+  std::optional<AdapterLatency> Latency() const;
 
  private:
   PortBackend& OpenBackend();
 
+  const LineSettings line_;
   std::string name_ = "COM1";
   std::string openError_;
   std::unique_ptr<PortBackend> backend_;
-  LatencyNotice latencyNotice_;
 };
 
 }  // namespace qvr

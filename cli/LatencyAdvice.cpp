@@ -1,0 +1,23 @@
+#include "cli/LatencyAdvice.h"
+
+#include <iomanip>
+#include <sstream>
+
+#include "download/Wire.h"
+
+namespace qvr::cli {
+
+std::string LatencyAdvice(const AdapterLatency& latency, std::size_t dataRecords) {
+  if (latency.timerMs <= 1) return "";
+  const double extraSeconds =
+      static_cast<double>(latency.timerMs) * static_cast<double>(KernelHandshakes + dataRecords) / 1000;
+  std::ostringstream text;
+  text << latency.port << ": the USB adapter holds each reply of the device for up to " << latency.timerMs
+       << " ms (its latency timer); with " << KernelHandshakes << " kernel handshakes and " << dataRecords
+       << " records this download may take up to " << std::fixed << std::setprecision(1) << extraSeconds
+       << " s longer. Set the timer to 1 ms: echo 1 | sudo tee " << latency.timerFile
+       << ", or install the udev rule for USB serial adapters that comes with the package.";
+  return text.str();
+}
+
+}  // namespace qvr::cli

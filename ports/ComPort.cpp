@@ -1,0 +1,55 @@
+#include "ports/ComPort.h"
+
+#include "ports/PortError.h"
+
+namespace qvr {
+
+std::unique_ptr<PortBackend> OpenPortBackend(const PortAddress& port, const LineSettings& line) {
+  switch (port.kind) {
+    case PortKind::Serial:
+      return OpenSerialPort(port, line);
+    case PortKind::RawTcp:
+      return OpenTcpPort(port, line);
+    case PortKind::Rfc2217:
+      return OpenRfc2217Port(port, line);
+  }
+  throw PortError(port.description + ": unknown kind of port");
+}
+
+void ComPort::SetPort(const std::string& name) {
+  if (name == name_) return;
+  const bool wasOpen = Connected();
+  Close();
+  name_ = name;
+  if (wasOpen) Open();
+}
+
+void ComPort::Open() {
+  if (Connected()) return;
+  backend_.reset();
+  openError_.clear();
+  try {
+    backend_ = OpenPortBackend(ResolvePort(name_), line_);
+  } catch (const PortError& error) {
+    openError_ = error.what();
+  }
+}
+
+PortBackend& ComPort::OpenBackend() {
+  if (!backend_) throw PortError(name_ + ": port is not open");
+  return *backend_;
+}
+
+void ComPort::Purge() { OpenBackend().Purge(); }
+
+void ComPort::Write(std::uint8_t byte) { OpenBackend().Write(byte); }
+
+void ComPort::Drain() { OpenBackend().Drain(); }
+
+std::optional<std::uint8_t> ComPort::Read(int timeoutMs) { return OpenBackend().Read(timeoutMs); }
+
+std::optional<AdapterLatency> ComPort::Latency() const {
+  return backend_ ? backend_->Latency() : std::nullopt;
+}
+
+}  // namespace qvr

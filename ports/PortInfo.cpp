@@ -1,0 +1,30 @@
+#include "ports/PortInfo.h"
+
+#include <QSerialPortInfo>
+
+namespace qvr {
+
+std::vector<PortDescription> AvailablePorts() {
+  std::vector<PortDescription> ports;
+  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+    PortDescription port{.device = info.systemLocation().toStdString(),
+                         .description = info.description().trimmed().toStdString(),
+                         .manufacturer = info.manufacturer().trimmed().toStdString(),
+                         .serialNumber = info.serialNumber().trimmed().toStdString()};
+    if (info.hasVendorIdentifier() && info.hasProductIdentifier()) {
+      port.usbId = UsbId{info.vendorIdentifier(), info.productIdentifier()};
+    }
+    ports.push_back(std::move(port));
+  }
+  return ports;
+}
+
+std::optional<PortDescription> DescribeSerialPort(const PortAddress& port) {
+  if (port.kind != PortKind::Serial) return std::nullopt;
+  for (PortDescription& listed : AvailablePorts()) {
+    if (listed.device == port.device) return std::move(listed);
+  }
+  return std::nullopt;
+}
+
+}  // namespace qvr

@@ -1,0 +1,33 @@
+#include "ports/PortBackend.h"
+#include "ports/TcpConnection.h"
+
+namespace qvr {
+
+namespace {
+
+// A line whose bytes go as they are over TCP. The server runs the line, so
+// purging can only drop what has already arrived here.
+class TcpPort : public PortBackend {
+ public:
+  TcpPort(const PortAddress& port, const LineSettings& line) : connection_(port, line) {}
+
+  void Purge() override { connection_.DiscardReceived(); }
+  void Drain() override { connection_.Drain(); }
+  void Write(std::uint8_t byte) override { connection_.SendToLine({byte}, 1); }
+  std::optional<std::uint8_t> Read(int timeoutMs) override {
+    const std::optional<std::uint8_t> byte = connection_.Receive(timeoutMs);
+    if (byte) connection_.NoteDeviceByte();
+    return byte;
+  }
+
+ private:
+  TcpConnection connection_;
+};
+
+}  // namespace
+
+std::unique_ptr<PortBackend> OpenTcpPort(const PortAddress& port, const LineSettings& line) {
+  return std::make_unique<TcpPort>(port, line);
+}
+
+}  // namespace qvr
