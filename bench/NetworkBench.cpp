@@ -12,8 +12,8 @@
 #include "download/Downloader.h"
 #include "download/ProgramRecords.h"
 #include "download/Wire.h"
-#include "sim/DeviceSimulator.h"
 #include "tests/support/Ser2net.h"
+#include "tests/support/SimulatedDevice.h"
 
 namespace qvr::bench {
 
@@ -59,22 +59,18 @@ struct Route {
 };
 
 Timing TimeOneDownload(const Images& images, const Route& route) {
-  sim::Pty pty;
-  sim::SimOptions options;
-  options.quiet = true;
-  const sim::DeviceSimulator device(options);
-  auto session = std::async(std::launch::async, [&] { return device.RunSession(pty); });
+  test::SimulatedDevice device;
   std::optional<test::Ser2net> server;
-  if (route.mode) server.emplace(pty.SlavePath(), *route.mode, route.delays);
+  if (route.mode) server.emplace(device.Path(), *route.mode, route.delays);
   StopwatchFeedback feedback;
   Downloader downloader(images, feedback);
-  downloader.ComPort1.SetPort(server ? server->Url() : pty.SlavePath());
+  downloader.ComPort1.SetPort(server ? server->Url() : device.Path());
   const auto start = Clock::now();
   const double cpuStart = ThreadCpuSeconds();
   const ProgramResult result = downloader.ProgramDevice();
   const Timing timing{std::chrono::duration<double>(feedback.end - start).count(),
                       feedback.cpuEnd - cpuStart};
-  if (result != ProgramResult::Programmed || !session.get().Ok()) {
+  if (result != ProgramResult::Programmed || !device.Finish().Ok()) {
     std::fprintf(stderr, "qvr-bench: the download through %s failed\n", route.name);
     std::exit(1);
   }

@@ -3,8 +3,6 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include "cli/ExitCodes.h"
-
 namespace qvr::cli {
 
 namespace {
@@ -33,10 +31,7 @@ const std::atomic<bool>& CatchInterrupts() {
   return interrupted;
 }
 
-int InterruptedStatus() {
-  const int signal = stopSignal.load();
-  return signal == 0 ? ExitInterrupted : 128 + signal;
-}
+int StopSignal() { return stopSignal.load(); }
 
 void BlockInterruptsInThisThread() {
   sigset_t signals;

@@ -8,9 +8,8 @@ namespace qvr::cli {
 // between bytes, so the ports are closed before the program exits.
 const std::atomic<bool>& CatchInterrupts();
 
-// 128 + the signal that stopped the run: 130 for SIGINT, 143 for SIGTERM,
-// 129 for SIGHUP.
-int InterruptedStatus();
+// The signal that stopped the run; 0 when none did.
+int StopSignal();
 
 // Keeps the stop signals off the calling thread, so that they reach the main
 // thread and end its wait for Enter.

@@ -5,8 +5,10 @@
 #include <thread>
 
 #include "cli/Interrupts.h"
+#include "cli/JsonEvents.h"
 #include "cli/LatencyAdvice.h"
 #include "cli/WireTrace.h"
+#include "common/Deadline.h"
 #include "download/ProgramMessages.h"
 #include "download/ProgramRecords.h"
 #include "ports/PortError.h"
@@ -117,8 +119,8 @@ bool PortRun::PauseAfterFailure() {
                       "qvr-program", MessageIcon::Information};
   setup_.screen.Json(MessageObject(port_, pause));
   setup_.screen.Failure(feedback_.Label() + pause.text);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(FailedBoardPauseSeconds);
-  while (std::chrono::steady_clock::now() < end) {
+  const Deadline pauseEnds = Deadline::In(FailedBoardPauseSeconds * 1000LL);
+  while (!pauseEnds.Passed()) {
     if (setup_.interrupted) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }

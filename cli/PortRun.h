@@ -52,7 +52,6 @@ class PortRun {
   bool PortOpen() const { return portOpen_; }
   void Wait();
   const std::string& Port() const { return port_; }
-  const std::string& Label() const { return feedback_.Label(); }
   // Only after Wait().
   const std::vector<Outcome>& Outcomes() const { return outcomes_; }
 

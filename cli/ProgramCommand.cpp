@@ -5,8 +5,10 @@
 #include <latch>
 
 #include "cli/ExitCodes.h"
+#include "cli/ExitStatus.h"
 #include "cli/FileDigest.h"
 #include "cli/Interrupts.h"
+#include "cli/JsonEvents.h"
 #include "cli/LoadDiagnostics.h"
 #include "cli/PortList.h"
 #include "cli/PortRun.h"
@@ -152,7 +154,7 @@ int ProgramFile(const Options& options, Console console) {
     screen.Failure(message.text);
     screen.Json(MessageObject(SinglePort(options), message));
     return ReportFailureBeforePorts(screen, message, LoadFailureWhere(options.file, report),
-                                    ExitCodeFor(images.LoadStatus), options, file);
+                                    ExitStatusFor(images.LoadStatus), options, file);
   }
 
   std::unique_ptr<ReceiptLog> receipts;

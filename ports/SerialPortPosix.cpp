@@ -21,7 +21,7 @@ namespace qvr {
 
 namespace {
 
-// A byte leaves at about 1 ms per byte at 9600 baud; a write that has not
+// A byte leaves in about a millisecond at the download's rate; a write that has not
 // gone out after this long means a stuck driver or adapter.
 constexpr int WriteTimeoutMs = 2000;
 

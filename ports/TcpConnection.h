@@ -42,8 +42,6 @@ class TcpConnection {
   // have left the server's line.
   void NoteDeviceByte();
 
-  const std::string& Description() const { return port_.description; }
-
  private:
   // Reads what the socket holds into the buffer, waiting up to `timeoutMs`
   // for something; false when nothing came.

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QJsonObject>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/Outcome.h"
+#include "cli/Tally.h"
+#include "ports/PortInfo.h"
+
+namespace qvr::cli {
+
+// Every JSON object qvr-program writes: the events of --json, one a line,
+// each with its "event", and the receipts of --log. The README lists their
+// fields; scripts rely on them.
+
+// `message`: a message the window would show.
+QJsonObject MessageObject(const std::string& port, const Message& message);
+// `phase`: a download enters `phase`, which has `steps` steps or none.
+QJsonObject PhaseObject(const std::string& port, Phase phase, int steps);
+// `progress`: `done` of `total` steps of `phase`.
+QJsonObject ProgressObject(const std::string& port, Phase phase, int done, int total);
+// `result`: how one download ended.
+QJsonObject ResultObject(const Outcome& outcome, const FileFacts& file);
+// `summary`: how the downloads of several ports, or the boards of a station, ended.
+QJsonObject SummaryObject(const Tally& tally, int status,
+                          const std::vector<std::pair<std::string, Tally>>& ports);
+
+// The receipt of one board for --log.
+QJsonObject ReceiptObject(const Outcome& outcome, const FileFacts& file,
+                          const std::optional<PortDescription>& adapter);
+
+}  // namespace qvr::cli
