@@ -68,18 +68,19 @@ std::optional<ProgramResult> Downloader::WakeBootstrap() {
   EnterPhase(Phase::Probe);
   int attempts = 0;
   bool answered = false;
+  std::uint8_t probeReply = 0;
   while (attempts < ProbeAttempts && !answered) {
     ++attempts;
     Tx(Probe);
-    Rx(ProbeReplyMs);
+    probeReply = Rx(ProbeReplyMs);
     answered = RxError == RxResult::Received;
   }
   if (!answered) return ProgramResult::NoResponse;
-  lateProbeReplies_ = attempts - 1;
-  DropLateProbeReplies();
+  lateProbeReplies_.Expect(attempts, probeReply);
+  DropLateProbeRepliesBeforeSync();
   EnterPhase(Phase::Sync);
   Tx(Sync);
-  const std::uint8_t reply = AwaitReply(SyncReplyMs, SyncReply);
+  const std::uint8_t reply = AwaitAnswer(SyncReplyMs, SyncReply);
   if (RxError != RxResult::Received) return ProgramResult::NoResponse;
   if (reply != SyncReply) return ProgramResult::IllegalResponse;
   return std::nullopt;

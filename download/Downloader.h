@@ -7,6 +7,7 @@
 #include <string>
 
 #include "download/Feedback.h"
+#include "download/LateProbeReplies.h"
 #include "download/Wire.h"
 #include "download/WireObserver.h"
 #include "images/Images.h"
@@ -97,9 +98,11 @@ class Downloader {
   ProgramResult ProgramResultOfTransfer() const;
 
   // The byte link (ByteLink.cpp).
-  std::uint8_t AwaitReply(std::uint16_t timeoutMs, std::uint8_t awaited);
+  // Rx for the device's answer; `answer` is the byte it should be (the echo
+  // of a kernel byte, AA), which tells a late probe reply from the answer.
+  std::uint8_t AwaitAnswer(std::uint16_t timeoutMs, std::uint8_t answer);
   std::optional<std::uint8_t> TakeWaitingByte();
-  void DropLateProbeReplies();
+  void DropLateProbeRepliesBeforeSync();
   void CheckInterrupt() const;
   void EnterPhase(Phase phase, int steps = 0);
   // The bar of a transfer: its maximum and 0, then its position and steps done.
@@ -120,9 +123,7 @@ class Downloader {
   const std::atomic<bool>* interrupt_ = nullptr;
   RunDetail run_;
   Progress progress_;
-  // Probes that went unanswered before the one that was answered: their
-  // replies may still come, late, until the erase result.
-  int lateProbeReplies_ = 0;
+  LateProbeReplies lateProbeReplies_;
 };
 
 }  // namespace qvr

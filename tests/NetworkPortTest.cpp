@@ -170,6 +170,20 @@ TEST_P(NetworkRun, ProgramsTheDeviceThroughSer2net) {
   EXPECT_FALSE(downloader.ComPort1.Connected());
 }
 
+// The server puts a record on its line at 9600 baud while the device may
+// already answer its first bytes. A 06 sent while the record is still on its
+// way is no answer to it, even when the device then stays silent.
+TEST_P(NetworkRun, AnAcknowledgeSentWhileTheServerStillSendsTheRecordIsNoAnswer) {
+  test::SimulatedDevice device(
+      {.strayInRecord = {{1, RecordAccepted}}, .recordReplies = {{1, std::nullopt}}});
+  test::Ser2net server(device.Path(), GetParam());
+  downloader.ComPort1.SetPort(server.Url());
+  EXPECT_EQ(downloader.ProgramDevice(), ProgramResult::OutOfStep) << testing::PrintToString(MessageTexts());
+  EXPECT_NE(downloader.UnexpectedByte.find("while record 1 was sent"), std::string::npos)
+      << downloader.UnexpectedByte;
+  EXPECT_EQ(device.Finish().recordsReceived, 1);
+}
+
 TEST_P(NetworkRun, ComPortNameReachesTheServerThroughTheEnvironment) {
   test::SimulatedDevice device;
   test::Ser2net server(device.Path(), GetParam());
