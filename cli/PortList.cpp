@@ -24,6 +24,12 @@ std::optional<dev_t> CharacterDevice(const std::string& path) {
 
 void AddComName(std::vector<ListedPort>& ports, const std::string& comName) {
   const std::string device = DeviceForPort(comName);
+  // A COMn that QVR_COMn points at a serial device server: the server is its port.
+  if (NamesNetworkPort(device)) {
+    ports.push_back({.port = {.device = device, .description = "port on a serial device server"},
+                     .comNames = {comName}});
+    return;
+  }
   const auto number = CharacterDevice(device);
   if (!number) return;
   const auto same = std::ranges::find_if(

@@ -1,6 +1,6 @@
 #include "common/Deadline.h"
 #include "download/Downloader.h"
-#include "download/Interrupted.h"
+#include "common/Interrupted.h"
 
 namespace qvr {
 
@@ -10,9 +10,7 @@ namespace {
 constexpr int WaitSliceMs = 50;
 }  // namespace
 
-void Downloader::CheckInterrupt() const {
-  if (interrupt_ && interrupt_->load()) throw Interrupted();
-}
+void Downloader::CheckInterrupt() const { ThrowIfInterrupted(interrupt_); }
 
 void Downloader::Tx(std::uint8_t byte) {
   CheckInterrupt();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "common/Interrupted.h"
 #include "download/Feedback.h"
 #include "download/LateProbeReplies.h"
 #include "download/Wire.h"
@@ -46,7 +47,7 @@ enum class ProgramResult {
 // Where the last press of "Program" got to, for saying what went wrong and
 // what was sent.
 struct RunDetail {
-  Phase phase = Phase::Probe;  // the phase it ended in
+  std::optional<Phase> phase;  // the phase it ended in; none when it ended before the probe
   // The device's last answer; nothing when the last wait for one ran out.
   std::optional<std::uint8_t> reply;
   std::size_t kernelBytesSent = 0;
@@ -82,7 +83,10 @@ class Downloader {
 
   void SetWireObserver(WireObserver* observer) { observer_ = observer; }
   // When set, the action in progress ends at the next byte with ProgramResult::Interrupted.
-  void SetInterruptFlag(const std::atomic<bool>* flag) { interrupt_ = flag; }
+  void SetInterruptFlag(InterruptFlag flag) {
+    interrupt_ = flag;
+    ComPort1.SetInterruptFlag(flag);
+  }
 
   ComPort ComPort1{WireLine};
   TransferResult TransferStatus = TransferResult::Ok;
@@ -93,6 +97,7 @@ class Downloader {
  private:
   // The sequence (Downloader.cpp).
   ProgramResult RunOnOpenPort();
+  ProgramResult ReportCannotOpen();
   std::optional<ProgramResult> WakeBootstrap();
   ProgramResult Report(ProgramResult result);
   ProgramResult ProgramResultOfTransfer() const;
@@ -120,7 +125,7 @@ class Downloader {
   const Images& images_;
   Feedback& feedback_;
   WireObserver* observer_ = nullptr;
-  const std::atomic<bool>* interrupt_ = nullptr;
+  InterruptFlag interrupt_ = nullptr;
   RunDetail run_;
   Progress progress_;
   LateProbeReplies lateProbeReplies_;

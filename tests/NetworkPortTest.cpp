@@ -222,10 +222,12 @@ TEST_P(NetworkRun, ServerWithNoListenerCannotBeOpened) {
   const std::string url = test::LoopbackUrl(GetParam(), refusing.Port());
   downloader.ComPort1.SetPort(url);
   EXPECT_EQ(downloader.ProgramDevice(), ProgramResult::CannotOpenPort);
-  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"Reset QVR before proceding", "Cannot open COM port"}));
   const std::string& error = downloader.ComPort1.OpenError();
   EXPECT_NE(error.find(url), std::string::npos) << error;
   EXPECT_NE(error.find("Connection refused"), std::string::npos) << error;
+  // The window's message says why, as the command line does.
+  EXPECT_EQ(MessageTexts(),
+            (std::vector<std::string>{"Reset QVR before proceding", "Cannot open COM port\n" + error}));
 }
 
 // ser2net lets one client at a time use the line; the second gets the
