@@ -202,9 +202,7 @@ Outcome PortRun::ProgramDevice(Downloader& downloader) {
 
 // A port's own messages name it already; with several ports every other line starts with its port.
 std::string PortRun::Labelled(const std::string& text) const {
-  const std::string& label = feedback_.Label();
-  const bool named = text.starts_with(port_ + ":") || text.starts_with(port_ + " ");
-  return named ? text : label + text;
+  return NamesPort(port_, text) ? text : feedback_.Label() + text;
 }
 
 bool PortRun::Report(const Outcome& outcome) {
@@ -228,7 +226,7 @@ bool PortRun::Report(const Outcome& outcome) {
     return true;
   }
   screen.Json(ReceiptErrorObject(port_, error));
-  screen.Failure(Labelled(error));
+  screen.Alert(Labelled(error));
   return false;
 }
 

@@ -7,8 +7,11 @@ namespace qvr::cli {
 
 namespace {
 
-std::string Where(const Outcome& outcome) {
-  return outcome.port + (outcome.board > 0 ? " board " + std::to_string(outcome.board) : "");
+std::string FailureText(const Outcome& outcome) {
+  const std::string board = outcome.board > 0 ? " board " + std::to_string(outcome.board) : "";
+  const std::string& text = outcome.message.text;
+  if (NamesPort(outcome.port, text)) return board.empty() ? text : text + " (" + board.substr(1) + ")";
+  return outcome.port + board + ": " + text;
 }
 
 }  // namespace
@@ -39,7 +42,7 @@ std::string TallyLine(const Tally& tally) {
   if (tally.interrupted > 0) line += ", " + std::to_string(tally.interrupted) + " interrupted";
   const char* separator = "; failed: ";
   for (const Outcome* failure : tally.failures) {
-    line += separator + Where(*failure) + ": " + failure->message.text;
+    line += separator + FailureText(*failure);
     separator = "; ";
   }
   return line;
