@@ -19,6 +19,15 @@ std::vector<PortDescription> AvailablePorts() {
   return ports;
 }
 
+std::optional<std::string> DeviceWithSerialNumber(const std::vector<PortDescription>& ports,
+                                                  const std::string& serialNumber) {
+  if (serialNumber.empty()) return std::nullopt;
+  for (const PortDescription& port : ports) {
+    if (port.serialNumber == serialNumber) return port.device;
+  }
+  return std::nullopt;
+}
+
 std::optional<PortDescription> DescribeSerialPort(const PortAddress& port) {
   if (port.kind != PortKind::Serial) return std::nullopt;
   for (PortDescription& listed : AvailablePorts()) {

@@ -27,6 +27,10 @@ struct PortDescription {
 // The serial ports this machine has.
 std::vector<PortDescription> AvailablePorts();
 
+// The device of the port in `ports` whose USB serial number is `serialNumber`.
+std::optional<std::string> DeviceWithSerialNumber(const std::vector<PortDescription>& ports,
+                                                  const std::string& serialNumber);
+
 // The system's description of the serial port `port`; nothing for a port the
 // system does not list, or a network port.
 std::optional<PortDescription> DescribeSerialPort(const PortAddress& port);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "ports/PortError.h"
+#include "ports/PortInfo.h"
 
 namespace qvr {
 
@@ -29,7 +30,18 @@ std::string ResolvedDevice(const std::string& path) {
   return error ? path : resolved.string();
 }
 
+// The device the adapter is on now; it moves when the adapter is plugged into another socket.
+std::string UsbAdapterDevice(const std::string& name) {
+  const std::string serial = name.substr(sizeof UsbAdapterPrefix - 1);
+  if (const auto device = DeviceWithSerialNumber(AvailablePorts(), serial)) return *device;
+  throw PortError(name + ": no USB serial adapter with serial number '" + serial +
+                  "' is plugged in: plug it in, or see qvr-program --list-ports for the serial numbers of "
+                  "those that are");
+}
+
 }  // namespace
+
+bool NamesUsbAdapter(const std::string& name) { return name.starts_with(UsbAdapterPrefix); }
 
 std::string DeviceForPort(const std::string& name) {
 #ifdef _WIN32
@@ -45,6 +57,11 @@ std::string DeviceForPort(const std::string& name) {
 PortAddress ResolvePort(const std::string& name) {
   const std::string device = DeviceForPort(name);
   PortAddress port{.name = name, .description = device == name ? name : name + " (" + device + ")"};
+  if (NamesUsbAdapter(device)) {
+    port.device = ResolvedDevice(UsbAdapterDevice(device));
+    port.description = name + " (" + port.device + ")";
+    return port;
+  }
   if (!NamesNetworkPort(device)) {
     port.device = ResolvedDevice(device);
     return port;

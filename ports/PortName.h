@@ -28,10 +28,16 @@ struct PortAddress {
 // name the PC's serial ports: on Linux COMn is /dev/ttyS(n-1) unless the
 // environment variable QVR_COMn names another device or a network port
 // (QVR_COM1=/dev/ttyUSB0); on Windows COMn is the port itself. Any other name
-// is a device path or a network port and stands for itself.
+// is a device path, a network port or a USB adapter and stands for itself.
 std::string DeviceForPort(const std::string& name);
 
-// Resolves `name`; throws PortError naming it when it is a malformed network port.
+// "usb:SERIAL" names the USB serial adapter whose serial number is SERIAL,
+// whichever socket it is plugged into, so that a station's slot keeps its fixture.
+inline constexpr char UsbAdapterPrefix[] = "usb:";
+bool NamesUsbAdapter(const std::string& name);
+
+// Resolves `name`; throws PortError naming it when it is a malformed network
+// port, or a USB adapter that is not plugged in.
 PortAddress ResolvePort(const std::string& name);
 
 }  // namespace qvr

@@ -8,6 +8,7 @@
 #include "cli/ExitCodes.h"
 #include "cli/PortList.h"
 #include "cli/ProgramCommand.h"
+#include "ports/PortInfo.h"
 #include "sim/Pty.h"
 #include "tests/support/TempDir.h"
 
@@ -78,6 +79,20 @@ TEST(PortTable, AlignsTheColumnsAndLeavesOutWhatTheSystemDoesNotSay) {
             "PORT          COM   DESCRIPTION      MANUFACTURER  USB ID     SERIAL\n"
             "/dev/ttyUSB0  COM1  FT232R USB UART  FTDI          0403:6001  A50285BI\n"
             "/dev/ttyS0\n");
+}
+
+TEST(UsbAdapters, AreFoundByTheirOwnSerialNumberOnly) {
+  const std::vector<PortDescription> ports{
+      {.device = "/dev/ttyS0"},
+      {.device = "/dev/ttyUSB0", .serialNumber = "A50285BI", .usbId = UsbId{0x0403, 0x6001}},
+      {.device = "/dev/ttyUSB1", .serialNumber = "FT5XK2QA", .usbId = UsbId{0x0403, 0x6001}},
+  };
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
+      {"FT5XK2QA", "/dev/ttyUSB1"}, {"A50285BI", "/dev/ttyUSB0"}, {"a50285bi", std::nullopt},
+      {"A50285B", std::nullopt},    {"", std::nullopt},
+  };
+  for (const auto& [serial, device] : cases)
+    EXPECT_EQ(DeviceWithSerialNumber(ports, serial), device) << serial;
 }
 
 TEST(PortTable, SaysSoWhenThereAreNoPorts) {

@@ -190,5 +190,25 @@ TEST(PortNames, ComPortsMapToSerialDevicesUnlessTheEnvironmentSaysOtherwise) {
   EXPECT_EQ(DeviceForPort("COMX"), "COMX");
 }
 
+// An adapter named by its serial number that is not plugged in is a port that
+// cannot be opened, as an unplugged device path is.
+TEST(PortNames, AUsbAdapterThatIsNotPluggedInCannotBeOpened) {
+  const std::string expected =
+      "usb:QVR-NO-SUCH-ADAPTER: no USB serial adapter with serial number 'QVR-NO-SUCH-ADAPTER' is plugged "
+      "in: "
+      "plug it in, or see qvr-program --list-ports for the serial numbers of those that are";
+  try {
+    ResolvePort("usb:QVR-NO-SUCH-ADAPTER");
+    ADD_FAILURE() << "an adapter that is not there was resolved";
+  } catch (const PortError& error) {
+    EXPECT_EQ(error.what(), expected);
+  }
+  ComPort port{WireLine};
+  port.SetPort("usb:QVR-NO-SUCH-ADAPTER");
+  port.Open();
+  EXPECT_FALSE(port.Connected());
+  EXPECT_EQ(port.OpenError(), expected);
+}
+
 }  // namespace
 }  // namespace qvr
