@@ -76,6 +76,21 @@ ProgramResult Downloader::ProgramResultOfTransfer() const {
   return UnexpectedByte.empty() ? ProgramResult::ProgrammingError : ProgramResult::OutOfStep;
 }
 
+bool Downloader::AnswersProbe() {
+  run_ = {};
+  try {
+    ComPort1.Open();
+    if (!ComPort1.Connected()) throw PortError(ComPort1.OpenError());
+    ComPort1.Purge();
+    Tx(Probe);
+    Rx(ProbeReplyMs);
+    return RxError == RxResult::Received;
+  } catch (...) {
+    ComPort1.Close();
+    throw;
+  }
+}
+
 std::optional<ProgramResult> Downloader::WakeBootstrap() {
   EnterPhase(Phase::Probe);
   int attempts = 0;

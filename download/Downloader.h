@@ -79,6 +79,12 @@ class Downloader {
   // The "Program" action, from the loaded-file check to the closing message.
   ProgramResult ProgramDevice();
 
+  // One probe, on the port opened if it is not: true when the device
+  // answered within the probe's wait. A station looks this way for a board
+  // still in its fixture. Throws PortError when the port cannot be opened or
+  // fails, Interrupted when the user stops it; the port is closed then.
+  bool AnswersProbe();
+
   const RunDetail& LastRun() const { return run_; }
 
   void SetWireObserver(WireObserver* observer) { observer_ = observer; }
