@@ -1,0 +1,137 @@
+#include "job/JobFile.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <algorithm>
+#include <filesystem>
+
+#include "job/JobRules.h"
+
+namespace qvr {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const QStringList JobKeys{"name", "program", "kernel", "log", "slots"};
+const QStringList SlotKeys{"name", "port"};
+
+// Thrown while a job is read: what is wrong with it.
+struct JobFileFault {
+  std::string text;
+};
+
+fs::path Folder(const std::string& fileName) { return fs::absolute(fs::path(fileName)).parent_path(); }
+
+void CheckKeys(const QJsonObject& object, const QStringList& known, const std::string& what) {
+  for (const QString& key : object.keys()) {
+    if (known.contains(key)) continue;
+    throw JobFileFault{"unknown key \"" + key.toStdString() + "\" in " + what + "; it has " +
+                       known.join(", ").toStdString()};
+  }
+}
+
+std::string Text(const QJsonObject& object, const QString& key, const std::string& what) {
+  const QJsonValue value = object.value(key);
+  if (value.isUndefined())
+    throw JobFileFault{what + " has no \"" + key.toStdString() + "\": see docs/station.md for a job's keys"};
+  if (!value.isString()) throw JobFileFault{"\"" + key.toStdString() + "\" of " + what + " must be text"};
+  return value.toString().toStdString();
+}
+
+std::string PathIn(const fs::path& folder, const std::string& path) {
+  if (path.empty()) return path;
+  return (folder / fs::path(path)).lexically_normal().string();
+}
+
+JobSlot SlotOf(const QJsonValue& value, int index) {
+  const std::string what = "slot " + std::to_string(index + 1);
+  if (!value.isObject()) throw JobFileFault{what + " must be an object {\"name\", \"port\"}"};
+  const QJsonObject slot = value.toObject();
+  CheckKeys(slot, SlotKeys, what);
+  return {.name = Text(slot, "name", what), .port = Text(slot, "port", what)};
+}
+
+Job JobOf(const QJsonObject& object, const fs::path& folder) {
+  CheckKeys(object, JobKeys, "the job");
+  Job job{.name = Text(object, "name", "the job"),
+          .program = PathIn(folder, Text(object, "program", "the job")),
+          .kernel = PathIn(folder, Text(object, "kernel", "the job")),
+          .log = PathIn(folder, Text(object, "log", "the job"))};
+  const QJsonValue slots = object.value("slots");
+  if (!slots.isArray()) throw JobFileFault{"\"slots\" must be a list of slots, each {\"name\", \"port\"}"};
+  const QJsonArray list = slots.toArray();
+  for (int i = 0; i < list.size(); ++i) job.slots.push_back(SlotOf(list.at(i), i));
+  return job;
+}
+
+// Line and column, as editors count them, of the character Qt's parser read
+// last: its offset is just past it.
+std::string Where(const QByteArray& text, int offset) {
+  const qsizetype at = std::max(0, offset - 1);
+  const QByteArray before = text.left(at);
+  const int line = static_cast<int>(before.count('\n')) + 1;
+  const int column = static_cast<int>(at - before.lastIndexOf('\n'));
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+QJsonObject ParseJob(const QByteArray& text) {
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+  if (error.error != QJsonParseError::NoError)
+    throw JobFileFault{Where(text, error.offset) + ": " + error.errorString().toStdString() +
+                       ": a job file is JSON (see docs/station.md)"};
+  if (!document.isObject()) throw JobFileFault{"a job file holds one JSON object (see docs/station.md)"};
+  return document.object();
+}
+
+QString Relative(const std::string& path, const fs::path& folder) {
+  const fs::path relative = fs::path(path).lexically_relative(folder);
+  const bool inside = !relative.empty() && *relative.begin() != "..";
+  return QString::fromStdString(inside ? relative.string() : path);
+}
+
+QJsonObject ObjectOf(const Job& job, const fs::path& folder) {
+  QJsonArray slots;
+  for (const JobSlot& slot : job.slots)
+    slots.append(QJsonObject{{"name", QString::fromStdString(slot.name)},
+                             {"port", QString::fromStdString(slot.port)}});
+  return {{"name", QString::fromStdString(job.name)},
+          {"program", Relative(job.program, folder)},
+          {"kernel", Relative(job.kernel, folder)},
+          {"log", Relative(job.log, folder)},
+          {"slots", slots}};
+}
+
+}  // namespace
+
+std::optional<Job> ReadJob(const std::string& fileName, std::string& error) {
+  QFile file(QString::fromStdString(fileName));
+  if (!file.open(QIODevice::ReadOnly)) {
+    error = "Cannot read the job " + fileName + ": " + file.errorString().toStdString();
+    return std::nullopt;
+  }
+  try {
+    const Job job = JobOf(ParseJob(file.readAll()), Folder(fileName));
+    if (const auto fault = JobFault(job)) throw JobFileFault{*fault};
+    return job;
+  } catch (const JobFileFault& fault) {
+    error = fileName + ": " + fault.text;
+    return std::nullopt;
+  }
+}
+
+bool WriteJob(const Job& job, const std::string& fileName, std::string& error) {
+  QSaveFile file(QString::fromStdString(fileName));
+  if (file.open(QIODevice::WriteOnly)) {
+    file.write(QJsonDocument(ObjectOf(job, Folder(fileName))).toJson(QJsonDocument::Indented));
+    if (file.commit()) return true;
+  }
+  error = "Cannot write the job " + fileName + ": " + file.errorString().toStdString();
+  return false;
+}
+
+}  // namespace qvr

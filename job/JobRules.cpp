@@ -1,0 +1,95 @@
+#include "job/JobRules.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "ports/NetworkAddress.h"
+#include "ports/PortName.h"
+
+namespace qvr {
+
+namespace {
+
+constexpr char PortForms[] =
+    "use a device path (/dev/ttyUSB0), COM1..COMn, tcp://HOST:PORT, rfc2217://HOST:PORT or usb:SERIAL (the "
+    "serial number of a USB adapter, as qvr-program --list-ports shows it)";
+
+// The type is looked at first: opening a FIFO would wait for its writer.
+std::optional<std::string> UnreadableReason(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (error) return error.message();
+  if (!std::filesystem::is_regular_file(status)) return "it is not a regular file";
+  if (!std::ifstream(path, std::ios::binary)) return std::strerror(errno);
+  return std::nullopt;
+}
+
+std::optional<std::string> FileFault(const std::string& what, const std::string& path) {
+  if (path.empty()) return "no " + what + " file is named: choose the " + what + " file (*.a20)";
+  if (const auto reason = UnreadableReason(path))
+    return "the " + what + " file " + path + " cannot be read: " + *reason;
+  return std::nullopt;
+}
+
+std::optional<std::string> SlotFault(const JobSlot& slot, std::size_t index) {
+  if (slot.name.empty()) return "slot " + std::to_string(index + 1) + " has no name: give each slot one";
+  if (const auto fault = PortFault(slot.port)) return "slot \"" + slot.name + "\": " + *fault;
+  return std::nullopt;
+}
+
+// Two names for one device (a symlink in /dev/serial/by-id and the device it
+// points to) are one port.
+std::string PortIdentity(const std::string& port) {
+  if (NamesUsbAdapter(port) || NamesNetworkPort(port)) return port;
+  return ResolvePort(port).device;
+}
+
+std::optional<std::string> TwiceFault(const Job& job) {
+  for (std::size_t i = 0; i < job.slots.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      const JobSlot& first = job.slots[j];
+      const JobSlot& second = job.slots[i];
+      if (first.name == second.name)
+        return "two slots are named \"" + first.name + "\": give each slot a name of its own";
+      if (PortIdentity(first.port) == PortIdentity(second.port))
+        return "slots \"" + first.name + "\" and \"" + second.name + "\" have the same port " + second.port +
+               ": one port serves one slot";
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> PortFault(const std::string& port) {
+  static const std::regex comName("COM[1-9][0-9]{0,2}");
+  if (port.empty()) return std::string("no port: ") + PortForms;
+  if (NamesUsbAdapter(port)) {
+    if (port.size() > std::strlen(UsbAdapterPrefix)) return std::nullopt;
+    return "usb: needs the serial number of the USB adapter, as qvr-program --list-ports shows it";
+  }
+  if (NamesNetworkPort(port)) {
+    std::string error;
+    if (ParseNetworkAddress(port, error)) return std::nullopt;
+    return error;
+  }
+  if (port.starts_with('/') || std::regex_match(port, comName)) return std::nullopt;
+  return "\"" + port + "\" is not a port: " + PortForms;
+}
+
+std::optional<std::string> JobFault(const Job& job) {
+  if (job.name.empty()) return "the job has no name: give it one, the tiles' window shows it";
+  if (const auto fault = FileFault("program", job.program)) return fault;
+  if (const auto fault = FileFault("kernel", job.kernel)) return fault;
+  if (job.log.empty()) return "no log is named: name the file that keeps a receipt of every board";
+  if (job.slots.empty()) return "the job has no slots: give it one slot for each fixture";
+  for (std::size_t i = 0; i < job.slots.size(); ++i) {
+    if (const auto fault = SlotFault(job.slots[i], i)) return fault;
+  }
+  return TwiceFault(job);
+}
+
+}  // namespace qvr

@@ -1,0 +1,208 @@
+// Job files as a technician or a bench's setup writes them: a table of good
+// jobs and what they stand for, and of broken ones with the message each gets.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "job/JobFile.h"
+#include "job/JobRules.h"
+#include "tests/support/TempDir.h"
+
+namespace qvr {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A job's slots, as JSON, around `slots`; the files it names are in the job's folder.
+std::string JobText(const std::string& slots, const std::string& more = "") {
+  return R"({"name": "Door controller", "program": "door.a20", "kernel": "Velkor.a20", "log": "receipts.jsonl", )" +
+         more + R"("slots": [)" + slots + "]}";
+}
+
+class JobFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir.Write("door.a20", "S9030000FC\r\n");
+    dir.Write("Velkor.a20", "S9030000FC\r\n");
+    fs::create_directory(dir.Path() / "kernels");
+  }
+
+  std::string Folder() const { return dir.Path().string(); }
+
+  // `text` with FOLDER standing for the job's folder.
+  std::string InFolder(std::string text) const {
+    for (std::size_t at; (at = text.find("FOLDER")) != std::string::npos;) text.replace(at, 6, Folder());
+    return text;
+  }
+
+  std::optional<Job> Read(const std::string& text, std::string& error) const {
+    return ReadJob(dir.Write("door.qvrjob", text).string(), error);
+  }
+
+  test::TempDir dir;
+};
+
+struct GoodCase {
+  std::string name;
+  std::string text;
+  std::vector<JobSlot> slots;
+};
+
+void PrintTo(const GoodCase& c, std::ostream* os) { *os << c.name; }
+
+class GoodJob : public JobFile, public testing::WithParamInterface<GoodCase> {};
+
+TEST_P(GoodJob, IsReadWithItsPathsFromTheJobsFolder) {
+  std::string error;
+  const auto job = Read(GetParam().text, error);
+  ASSERT_TRUE(job) << error;
+  EXPECT_EQ(*job, (Job{.name = "Door controller",
+                       .program = Folder() + "/door.a20",
+                       .kernel = Folder() + "/Velkor.a20",
+                       .log = Folder() + "/receipts.jsonl",
+                       .slots = GetParam().slots}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, GoodJob,
+    testing::Values(
+        GoodCase{"OneSlot", JobText(R"({"name": "A1", "port": "/dev/ttyUSB0"})"), {{"A1", "/dev/ttyUSB0"}}},
+        GoodCase{"EveryPortForm",
+                 JobText(R"({"name": "A1", "port": "COM2"}, {"name": "A2", "port": "usb:FT5XK2QA"},
+                             {"name": "B1", "port": "tcp://bench-box:7001"},
+                             {"name": "B2", "port": "rfc2217://[::1]:7002"},
+                             {"name": "B3", "port": "socket://bench-box:7003"},
+                             {"name": "B4", "port": "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0"})"),
+                 {{"A1", "COM2"},
+                  {"A2", "usb:FT5XK2QA"},
+                  {"B1", "tcp://bench-box:7001"},
+                  {"B2", "rfc2217://[::1]:7002"},
+                  {"B3", "socket://bench-box:7003"},
+                  {"B4", "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0"}}},
+        GoodCase{"PathsThroughSubfolders",
+                 R"({"name": "Door controller", "program": "./kernels/../door.a20", "kernel": "Velkor.a20",
+                     "log": "receipts.jsonl", "slots": [{"name": "A1", "port": "COM1"}]})",
+                 {{"A1", "COM1"}}}),
+    [](const auto& c) { return c.param.name; });
+
+struct BrokenCase {
+  std::string name;
+  std::string text;
+  std::string message;  // after "FOLDER/door.qvrjob: "; FOLDER stands for the job's folder here and in `text`
+};
+
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
+
+class BrokenJob : public JobFile, public testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(BrokenJob, IsRefusedWithWhatToChange) {
+  std::string error;
+  EXPECT_FALSE(Read(InFolder(GetParam().text), error));
+  EXPECT_EQ(error, Folder() + "/door.qvrjob: " + InFolder(GetParam().message));
+}
+
+constexpr char PortForms[] =
+    "use a device path (/dev/ttyUSB0), COM1..COMn, tcp://HOST:PORT, rfc2217://HOST:PORT or usb:SERIAL (the "
+    "serial number of a USB adapter, as qvr-program --list-ports shows it)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, BrokenJob,
+    testing::Values(
+        BrokenCase{"NotJson",
+                   R"({"name": "Door controller",)"
+                   "\n"
+                   R"(  "program" "door.a20"})",
+                   "line 2, column 13: missing name separator: a job file is JSON (see docs/station.md)"},
+        BrokenCase{"NotAnObject", R"(["door.a20"])",
+                   "a job file holds one JSON object (see docs/station.md)"},
+        BrokenCase{"MissingProgram",
+                   R"({"name": "Door controller", "kernel": "Velkor.a20", "log": "receipts.jsonl",
+                       "slots": [{"name": "A1", "port": "COM1"}]})",
+                   "the job has no \"program\": see docs/station.md for a job's keys"},
+        BrokenCase{"ProgramNotThere",
+                   R"({"name": "Door controller", "program": "dor.a20", "kernel": "Velkor.a20",
+                       "log": "receipts.jsonl", "slots": [{"name": "A1", "port": "COM1"}]})",
+                   "the program file FOLDER/dor.a20 cannot be read: No such file or directory"},
+        BrokenCase{"KernelIsAFolder",
+                   R"({"name": "Door controller", "program": "door.a20", "kernel": "kernels",
+                       "log": "receipts.jsonl", "slots": [{"name": "A1", "port": "COM1"}]})",
+                   "the kernel file FOLDER/kernels cannot be read: it is not a regular file"},
+        BrokenCase{"EmptyName",
+                   R"({"name": "", "program": "door.a20", "kernel": "Velkor.a20", "log": "receipts.jsonl",
+                       "slots": [{"name": "A1", "port": "COM1"}]})",
+                   "the job has no name: give it one, the tiles' window shows it"},
+        BrokenCase{"NameNotText", JobText(R"({"name": 1, "port": "COM1"})"),
+                   "\"name\" of slot 1 must be text"},
+        BrokenCase{"MisspeltKey", JobText(R"({"name": "A1", "port": "COM1"})", R"("kernal": "K.a20", )"),
+                   "unknown key \"kernal\" in the job; it has name, program, kernel, log, slots"},
+        BrokenCase{"SlotsNotAList", JobText("").replace(JobText("").find('['), 2, "{}"),
+                   "\"slots\" must be a list of slots, each {\"name\", \"port\"}"},
+        BrokenCase{"NoSlots", JobText(""), "the job has no slots: give it one slot for each fixture"},
+        BrokenCase{"SlotWithoutPort", JobText(R"({"name": "A1", "port": "COM1"}, {"name": "A2"})"),
+                   "slot 2 has no \"port\": see docs/station.md for a job's keys"},
+        BrokenCase{"SlotNotAnObject", JobText(R"("COM1")"), "slot 1 must be an object {\"name\", \"port\"}"},
+        BrokenCase{"UnknownPortForm", JobText(R"({"name": "A1", "port": "ttyUSB0"})"),
+                   "slot \"A1\": \"ttyUSB0\" is not a port: " + std::string(PortForms)},
+        BrokenCase{"LowerCaseCom", JobText(R"({"name": "A1", "port": "com1"})"),
+                   "slot \"A1\": \"com1\" is not a port: " + std::string(PortForms)},
+        BrokenCase{
+            "NetworkPortWithoutNumber", JobText(R"({"name": "A1", "port": "tcp://bench-box"})"),
+            "slot \"A1\": tcp://bench-box: malformed network port, expected tcp://HOST:PORT (an IPv6 host in "
+            "brackets)"},
+        BrokenCase{
+            "UsbWithoutSerial", JobText(R"({"name": "A1", "port": "usb:"})"),
+            "slot \"A1\": usb: needs the serial number of the USB adapter, as qvr-program --list-ports "
+            "shows it"},
+        BrokenCase{
+            "SlotNamedTwice",
+            JobText(R"({"name": "A1", "port": "/dev/ttyUSB0"}, {"name": "A1", "port": "/dev/ttyUSB1"})"),
+            "two slots are named \"A1\": give each slot a name of its own"},
+        BrokenCase{
+            "PortTwice",
+            JobText(R"({"name": "A1", "port": "usb:FT5XK2QA"}, {"name": "A2", "port": "usb:FT5XK2QA"})"),
+            "slots \"A1\" and \"A2\" have the same port usb:FT5XK2QA: one port serves one slot"},
+        BrokenCase{
+            "OnePortByTwoNames", JobText(R"({"name": "A1", "port": "FOLDER/door.a20"},
+                               {"name": "A2", "port": "FOLDER/kernels/../door.a20"})"),
+            "slots \"A1\" and \"A2\" have the same port FOLDER/kernels/../door.a20: one port serves one "
+            "slot"}),
+    [](const auto& c) { return c.param.name; });
+
+TEST_F(JobFile, ThatIsNotThereSaysSo) {
+  std::string error;
+  EXPECT_FALSE(ReadJob(Folder() + "/none.qvrjob", error));
+  EXPECT_EQ(error, "Cannot read the job " + Folder() + "/none.qvrjob: No such file or directory");
+}
+
+TEST_F(JobFile, IsWrittenWithItsPathsRelativeToItsFolderAndReadBackTheSame) {
+  const Job job{.name = "Door controller",
+                .program = Folder() + "/door.a20",
+                .kernel = Folder() + "/Velkor.a20",
+                .log = "/var/log/qvr/receipts.jsonl",
+                .slots = {{"A1", "usb:FT5XK2QA"}, {"A2", "rfc2217://bench-box:7001"}}};
+  const std::string file = Folder() + "/kernels/door.qvrjob";
+  fs::copy_file(dir.Path() / "door.a20", dir.Path() / "kernels" / "door.a20");
+  Job inFolder = job;
+  inFolder.program = Folder() + "/kernels/door.a20";
+  std::string error;
+  ASSERT_TRUE(WriteJob(inFolder, file, error)) << error;
+  std::ifstream in(file);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(text.find(R"("program": "door.a20")"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("kernel": ")" + Folder() + R"(/Velkor.a20")"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("log": "/var/log/qvr/receipts.jsonl")"), std::string::npos) << text;
+  const auto read = ReadJob(file, error);
+  ASSERT_TRUE(read) << error;
+  EXPECT_EQ(*read, inFolder);
+}
+
+TEST_F(JobFile, ThatCannotBeWrittenSaysWhy) {
+  std::string error;
+  EXPECT_FALSE(WriteJob(Job{}, Folder() + "/none/door.qvrjob", error));
+  EXPECT_TRUE(error.starts_with("Cannot write the job " + Folder() + "/none/door.qvrjob: ")) << error;
+}
+
+}  // namespace
+}  // namespace qvr
