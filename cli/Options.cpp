@@ -27,6 +27,10 @@ const QCommandLineOption RepeatOption("repeat",
                                       "and program it; Ctrl-C ends the station with a tally.");
 const QCommandLineOption CountOption("count", "With --repeat: stop after N boards on each port.", "N");
 const QCommandLineOption LogOption("log", "Append one JSON line per board to FILE: a receipt.", "FILE");
+const QCommandLineOption JobOption("job",
+                                   "Take the program file, the kernel, the ports and the log from JOB, a job "
+                                   "file of qvr-station (*.qvrjob); no FILE then.",
+                                   "JOB");
 const QCommandLineOption YesOption({"y", "yes"},
                                    "Do not wait for Enter after \"Reset QVR before proceding\": the device "
                                    "is already in bootstrap mode.");
@@ -48,8 +52,9 @@ void Define(QCommandLineParser& parser) {
       "Download FILE, a Motorola S-record program (*.a20), into a QVR device in bootstrap\n"
       "mode. The kernel Velkor.a20 is read from the current directory, or from --kernel FILE.");
   parser.addPositionalArgument("FILE", "The program file; put -- before a name that starts with -.");
-  parser.addOptions({PortOption, KernelOption, YesOption, JsonOption, QuietOption, RepeatOption, CountOption,
-                     LogOption, TraceOption, CheckOption, ListPortsOption, HelpOption, VersionOption});
+  parser.addOptions({PortOption, KernelOption, JobOption, YesOption, JsonOption, QuietOption, RepeatOption,
+                     CountOption, LogOption, TraceOption, CheckOption, ListPortsOption, HelpOption,
+                     VersionOption});
 }
 
 // Qt's texts end with a full stop; the pointer to --help follows on the same line.
@@ -79,6 +84,11 @@ std::optional<std::string> CheckCombinations(const QCommandLineParser& parser) {
   }
   if (parser.isSet(ListPortsOption) && parser.isSet(KernelOption))
     return "--kernel cannot go with --list-ports";
+  if (parser.isSet(JobOption)) {
+    if (const auto other =
+            FirstGiven(parser, {&PortOption, &KernelOption, &LogOption, &CheckOption, &ListPortsOption}))
+      return (*other + " cannot go with --job: the job names the files, the ports and the log").toStdString();
+  }
   if (parser.isSet(JsonOption) && parser.isSet(QuietOption)) return "--json and --quiet cannot go together";
   if (parser.isSet(TraceOption) && parser.isSet(QuietOption)) return "--trace and --quiet cannot go together";
   if (parser.isSet(TraceOption) && parser.values(PortOption).size() > 1)
@@ -91,6 +101,10 @@ std::optional<std::string> CheckFiles(const QCommandLineParser& parser) {
   const QStringList files = parser.positionalArguments();
   if (parser.isSet(ListPortsOption)) {
     if (!files.isEmpty()) return ("--list-ports takes no file, got '" + files.first() + "'").toStdString();
+    return std::nullopt;
+  }
+  if (parser.isSet(JobOption)) {
+    if (!files.isEmpty()) return ("--job takes no FILE, got '" + files.first() + "'").toStdString();
     return std::nullopt;
   }
   if (files.isEmpty()) return "no FILE given";
@@ -118,6 +132,7 @@ std::optional<std::string> CheckValues(const QCommandLineParser& parser) {
   if (parser.isSet(KernelOption) && parser.value(KernelOption).isEmpty())
     return "--kernel needs a file name, got ''";
   if (parser.isSet(LogOption) && parser.value(LogOption).isEmpty()) return "--log needs a file name, got ''";
+  if (parser.isSet(JobOption) && parser.value(JobOption).isEmpty()) return "--job needs a file name, got ''";
   if (parser.isSet(CountOption) && !BoardCount(parser))
     return ("--count needs a number of boards from 1, got '" + parser.value(CountOption) + "'").toStdString();
   return std::nullopt;
@@ -127,7 +142,8 @@ Options Collect(const QCommandLineParser& parser) {
   Options options;
   if (parser.isSet(CheckOption)) options.command = Command::Check;
   if (parser.isSet(ListPortsOption)) options.command = Command::ListPorts;
-  if (options.command != Command::ListPorts)
+  options.jobFile = parser.value(JobOption).toStdString();
+  if (options.command != Command::ListPorts && options.jobFile.empty())
     options.file = parser.positionalArguments().first().toStdString();
   if (parser.isSet(PortOption)) {
     options.ports.clear();
@@ -183,6 +199,7 @@ std::string HelpText() {
   std::ostringstream text;
   // The "or:" lines are the form help2man turns into the manual page's synopsis.
   text << "Usage: qvr-program [options] FILE\n"
+       << "  or:  qvr-program [options] --job JOB\n"
        << "  or:  qvr-program [--kernel FILE] --check FILE\n"
        << "  or:  qvr-program --list-ports\n\n"
        << qtHelp.mid(qtHelp.indexOf('\n') + 1).toStdString() << "\nExit status:\n";
@@ -204,7 +221,9 @@ std::string HelpText() {
        << "  qvr-program --list-ports\n"
        << "      list the serial ports of this machine\n"
        << "  qvr-program -p /dev/ttyUSB0 -p /dev/ttyUSB1 --repeat --log receipts.jsonl myprog.a20\n"
-       << "      a bench: two boards at a time, one after another, a receipt for each\n";
+       << "      a bench: two boards at a time, one after another, a receipt for each\n"
+       << "  qvr-program --job door.qvrjob --repeat\n"
+       << "      the same bench as a job of qvr-station names it\n";
   return text.str();
 }
 

@@ -23,6 +23,7 @@ struct Options {
   bool repeat = false;       // station: one board after another on each port
   std::optional<int> count;  // boards per port before the station ends
   std::string logFile;       // receipts, one JSON line per board
+  std::string jobFile;       // --job: the program, kernel, ports and log come from it
 };
 
 // Parses the command line, program name first; nullopt with `error` set to

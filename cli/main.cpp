@@ -7,6 +7,7 @@
 
 #include "cli/CheckCommand.h"
 #include "cli/ExitCodes.h"
+#include "cli/JobSettings.h"
 #include "cli/Options.h"
 #include "cli/ProgramCommand.h"
 #include "cli/RawArguments.h"
@@ -26,6 +27,7 @@ void TakeFileNamesAsGiven(Options& options, const RawArguments& arguments) {
   options.file = arguments.Bytes(options.file);
   options.kernel = arguments.Bytes(options.kernel);
   options.logFile = arguments.Bytes(options.logFile);
+  options.jobFile = arguments.Bytes(options.jobFile);
 }
 
 }  // namespace
@@ -44,6 +46,10 @@ int main(int argc, char** argv) {
     return ExitUsage;
   }
   TakeFileNamesAsGiven(*options, arguments);
+  if (!options->jobFile.empty() && !TakeJob(*options, error)) {
+    std::cerr << "qvr-program: " << error << '\n';
+    return ExitUsage;
+  }
   switch (options->command) {
     case Command::Help:
       std::cout << HelpText();

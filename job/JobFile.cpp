@@ -37,7 +37,7 @@ void CheckKeys(const QJsonObject& object, const QStringList& known, const std::s
 std::string Text(const QJsonObject& object, const QString& key, const std::string& what) {
   const QJsonValue value = object.value(key);
   if (value.isUndefined())
-    throw JobFileFault{what + " has no \"" + key.toStdString() + "\": see docs/station.md for a job's keys"};
+    throw JobFileFault{what + " has no \"" + key.toStdString() + "\": see man qvr-station for a job's keys"};
   if (!value.isString()) throw JobFileFault{"\"" + key.toStdString() + "\" of " + what + " must be text"};
   return value.toString().toStdString();
 }
@@ -83,8 +83,8 @@ QJsonObject ParseJob(const QByteArray& text) {
   const QJsonDocument document = QJsonDocument::fromJson(text, &error);
   if (error.error != QJsonParseError::NoError)
     throw JobFileFault{Where(text, error.offset) + ": " + error.errorString().toStdString() +
-                       ": a job file is JSON (see docs/station.md)"};
-  if (!document.isObject()) throw JobFileFault{"a job file holds one JSON object (see docs/station.md)"};
+                       ": a job file is JSON (see man qvr-station)"};
+  if (!document.isObject()) throw JobFileFault{"a job file holds one JSON object (see man qvr-station)"};
   return document.object();
 }
 

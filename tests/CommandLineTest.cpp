@@ -169,6 +169,28 @@ INSTANTIATE_TEST_SUITE_P(
                      2,
                      Stream::Err,
                      "Cannot open the log /nonexistent/r.jsonl: No such file or directory"},
+        ArgumentCase{"JobAndFile",
+                     {"--job", "door.qvrjob", DemoProgram},
+                     64,
+                     Stream::Err,
+                     "qvr-program: --job takes no FILE, got 'demo-program.a20'" + TryHelp},
+        ArgumentCase{
+            "JobAndPort",
+            {"--job", "door.qvrjob", "--port", "COM2"},
+            64,
+            Stream::Err,
+            "qvr-program: --port cannot go with --job: the job names the files, the ports and the log" +
+                TryHelp},
+        ArgumentCase{"EmptyJob",
+                     {"--job", ""},
+                     64,
+                     Stream::Err,
+                     "qvr-program: --job needs a file name, got ''" + TryHelp},
+        ArgumentCase{"JobNotThere",
+                     {"--job", "none.qvrjob", "--yes"},
+                     64,
+                     Stream::Err,
+                     "qvr-program: Cannot read the job none.qvrjob: No such file or directory"},
         ArgumentCase{"TraceAndQuiet",
                      {"--trace", "-q", DemoProgram},
                      64,
@@ -389,8 +411,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& c) { return c.param.name; });
 
 TEST_F(ProgramProcess, JsonAndReceiptForAPortThatCannotBeOpenedSayWhy) {
-  Subprocess program = StartProgram(
-      {"--json", "--yes", "--port", "/nonexistent/tty", "--log", "receipts.jsonl", DemoProgram});
+  Subprocess program =
+      StartProgram({"--json", "--yes", "--port", "/nonexistent/tty", "--log", "receipts.jsonl", DemoProgram});
   ASSERT_EQ(program.Wait(30s), 6) << program.Err();
   const std::vector<QJsonObject> lines = JsonLines(program.Out());
   ExpectJsonRun(lines, 6);

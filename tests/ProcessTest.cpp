@@ -14,7 +14,9 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -415,6 +417,36 @@ TEST_F(ProcessTest, KernelFromAnotherFileProgramsTheDevice) {
   EXPECT_EQ(program.Wait(60s), 0) << program.Err();
   EXPECT_EQ(device.Wait(10s), 0) << device.Err();
   EXPECT_EQ(Received(), Expected());
+}
+
+// A job of qvr-station stands for the files, the ports and the log.
+TEST_F(ProcessTest, JobProgramsTheDeviceOfEverySlotAndLogsTheirReceipts) {
+  Subprocess first = StartDevice({"--once", "--quiet"}, "first.bin");
+  Subprocess second = StartDevice({"--once", "--quiet"}, "second.bin");
+  const std::string firstPort = PortOf(first);
+  const std::string secondPort = PortOf(second);
+  ASSERT_FALSE(firstPort.empty() || secondPort.empty()) << first.Err() << second.Err();
+  std::filesystem::create_directory(dir.Path() / "jobs");
+  dir.Write("jobs/door.qvrjob", R"({"name": "Door controller", "program": "../demo-program.a20",
+                                    "kernel": "../Velkor.a20", "log": "receipts.jsonl",
+                                    "slots": [{"name": "A1", "port": ")" +
+                                    firstPort + R"("}, {"name": "A2", "port": ")" + secondPort + R"("}]})");
+
+  Subprocess program = ProgramProcess::StartProgram({"--job", "jobs/door.qvrjob", "--yes"});
+  EXPECT_EQ(program.Wait(60s), 0) << program.Err();
+  EXPECT_EQ(first.Wait(10s), 0) << first.Err();
+  EXPECT_EQ(second.Wait(10s), 0) << second.Err();
+  EXPECT_EQ(Received("first.bin"), Expected());
+  EXPECT_EQ(Received("second.bin"), Expected());
+  std::ifstream log(dir.Path() / "jobs" / "receipts.jsonl");
+  const std::string receipts{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+  std::set<std::string> ports;
+  for (const QJsonObject& receipt : test::JsonLines(receipts)) {
+    EXPECT_EQ(test::Text(receipt, "result"), "programmed");
+    EXPECT_EQ(test::Text(receipt, "file"), (dir.Path() / test::DemoProgram).string());
+    ports.insert(test::Text(receipt, "port"));
+  }
+  EXPECT_EQ(ports, (std::set<std::string>{firstPort, secondPort}));
 }
 
 // A device that withholds a reply keeps the line until the tool has given up

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+#include "cli/Options.h"
+
+namespace qvr::cli {
+
+// Puts the settings of the job file named by --job in place of the options
+// they stand for: the program file, the kernel, the ports and the log. False,
+// with `error` naming the job and what to change, when it cannot be read or
+// does not hold together.
+bool TakeJob(Options& options, std::string& error);
+
+}  // namespace qvr::cli
