@@ -5,7 +5,10 @@
 
 #include "cli/ExitStatus.h"
 #include "cli/FailureDetail.h"
+#include "cli/FileDigest.h"
+#include "download/ProgramMessages.h"
 #include "download/Wire.h"
+#include "images/HexFormat.h"
 
 namespace qvr::cli {
 
@@ -18,6 +21,16 @@ std::string OneDecimal(double value) {
 }
 
 }  // namespace
+
+FileFacts DescribeFiles(const std::string& program, const std::string& kernel, const LoadReport& report) {
+  FileFacts file{.name = program,
+                 .sha256 = FileSha256(program),
+                 .kernelName = kernel,
+                 .kernelSha256 = FileSha256(kernel)};
+  for (const AddressRange& range : report.ranges)
+    file.ranges.push_back(HexText(range.first, 4) + "-" + HexText(range.last, 4));
+  return file;
+}
 
 Outcome MakeOutcome(const std::string& port, ProgramResult result, std::optional<Message> message,
                     const RunDetail& run, double seconds) {
@@ -33,6 +46,26 @@ Outcome MakeOutcome(const std::string& port, ProgramResult result, std::optional
     outcome.message = {"Interrupted; " + port + " closed", "", MessageIcon::Error};
   }
   return outcome;
+}
+
+Outcome OutcomeOf(const Downloader& downloader, const std::string& port, ProgramResult result,
+                  std::optional<Message> message, double seconds) {
+  if (result != ProgramResult::CannotOpenPort)
+    return MakeOutcome(port, result, message, downloader.LastRun(), seconds);
+  Outcome outcome =
+      MakeOutcome(port, result, ResultMessage(ProgramResult::CannotOpenPort), downloader.LastRun(), seconds);
+  outcome.detail = downloader.ComPort1.OpenError();
+  return outcome;
+}
+
+bool PortGone(const Outcome& outcome) {
+  return outcome.result == ProgramResult::PortFailure || outcome.result == ProgramResult::CannotOpenPort;
+}
+
+bool NoBoardYet(const Outcome& outcome) {
+  const bool probing = !outcome.run.phase || *outcome.run.phase == Phase::Probe;
+  return probing && (outcome.result == ProgramResult::NoResponse ||
+                     outcome.result == ProgramResult::Interrupted || PortGone(outcome));
 }
 
 bool NamesPort(const std::string& port, const std::string& text) {

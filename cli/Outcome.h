@@ -6,6 +6,7 @@
 
 #include "download/Downloader.h"
 #include "download/Feedback.h"
+#include "images/LoadHexFile.h"
 
 namespace qvr::cli {
 
@@ -17,6 +18,10 @@ struct FileFacts {
   std::string kernelName;
   std::string kernelSha256;
 };
+
+// The facts of `program` and `kernel` for the receipts: names, digests, and
+// the ranges `report` found in the program.
+FileFacts DescribeFiles(const std::string& program, const std::string& kernel, const LoadReport& report);
 
 // How the download into one device ended.
 struct Outcome {
@@ -34,6 +39,18 @@ struct Outcome {
 // the feedback and its detail worked out from where the download stopped.
 Outcome MakeOutcome(const std::string& port, ProgramResult result, std::optional<Message> message,
                     const RunDetail& run, double seconds);
+
+// How the run of `downloader` that ended with `result` came out; a port that
+// could not be opened has the plain message and the system's reason as the
+// line that helps.
+Outcome OutcomeOf(const Downloader& downloader, const std::string& port, ProgramResult result,
+                  std::optional<Message> message, double seconds);
+
+// The port went away, or never was there: an adapter unplugged, a server gone.
+bool PortGone(const Outcome& outcome);
+// At a station, a run that no device answered is no board: the next one is
+// not in place yet, or the port went away while it waited for one.
+bool NoBoardYet(const Outcome& outcome);
 
 // True when `text` begins with the port's name, as the port's own errors
 // do: it needs no other mention of the port.

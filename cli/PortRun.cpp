@@ -2,51 +2,24 @@
 
 #include <chrono>
 #include <optional>
-#include <thread>
 
 #include "cli/Interrupts.h"
 #include "cli/JsonEvents.h"
 #include "cli/LatencyAdvice.h"
+#include "cli/StationWaits.h"
 #include "cli/WireTrace.h"
-#include "common/Deadline.h"
 #include "common/Interrupted.h"
-#include "download/ProgramMessages.h"
 #include "download/ProgramRecords.h"
 #include "ports/PortError.h"
 
 namespace qvr::cli {
 
-namespace {
-
-std::optional<PortDescription> DescribeAdapter(const std::string& port) {
-  try {
-    return DescribeSerialPort(ResolvePort(port));
-  } catch (const PortError&) {
-    return std::nullopt;  // a malformed network name: opening it says why
-  }
-}
-
-// A station waits this long between tries of a port that went away.
-constexpr int PortRetryMs = 1000;
-
-bool PortGone(const Outcome& outcome) {
-  return outcome.result == ProgramResult::PortFailure || outcome.result == ProgramResult::CannotOpenPort;
-}
-
-// At a station, a run that no device answered is no board: the next one is
-// not in place yet, or the port went away while it waited for one.
-bool NoBoardYet(const Outcome& outcome) {
-  const bool probing = !outcome.run.phase || *outcome.run.phase == Phase::Probe;
-  return probing && (outcome.result == ProgramResult::NoResponse ||
-                     outcome.result == ProgramResult::Interrupted || PortGone(outcome));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 PortRun::PortRun(const RunSetup& setup, std::string port, int slot, std::string label, bool keepPhaseLines)
     : setup_(setup),
       port_(port),
-      adapter_(setup.receipts ? DescribeAdapter(port) : std::nullopt),
+      adapter_(setup.receipts ? DescribePort(port) : std::nullopt),
       feedback_(setup.screen, std::move(port), slot, std::move(label), keepPhaseLines) {}
 
 PortRun::~PortRun() { Wait(); }
@@ -93,20 +66,11 @@ bool PortRun::OpenPort(Downloader& downloader) {
     return false;
   }
   if (!downloader.ComPort1.Connected()) {
-    Report(CannotOpenOutcome(downloader, 0));
+    Report(OutcomeOf(downloader, port_, ProgramResult::CannotOpenPort, std::nullopt, 0));
     return false;
   }
   AdviseOnLatency(downloader.ComPort1);
   return true;
-}
-
-// The plain message, and the system's reason as the line that helps, in the
-// output and in the receipt alike.
-Outcome PortRun::CannotOpenOutcome(const Downloader& downloader, double seconds) const {
-  Outcome outcome = MakeOutcome(port_, ProgramResult::CannotOpenPort,
-                                ResultMessage(ProgramResult::CannotOpenPort), downloader.LastRun(), seconds);
-  outcome.detail = downloader.ComPort1.OpenError();
-  return outcome;
 }
 
 // Said once per port and run: every board on the port meets the same adapter.
@@ -156,15 +120,7 @@ bool PortRun::AwaitPort(Downloader& downloader, const Outcome& outcome, int boar
       "qvr-program", MessageIcon::Information};
   setup_.screen.Json(MessageObject(port_, gone));
   setup_.screen.Failure(Labelled(gone.text));
-  for (;;) {
-    if (!Sleep(PortRetryMs)) return false;
-    try {
-      downloader.ComPort1.Open();
-    } catch (const Interrupted&) {
-      return false;
-    }
-    if (downloader.ComPort1.Connected()) break;
-  }
+  if (!ReopenWhenBack(downloader.ComPort1, setup_.interrupted)) return false;
   setup_.screen.Info(
       Labelled(port_ + " is back; waiting for board " + std::to_string(board) + " in bootstrap mode"));
   return true;
@@ -177,27 +133,14 @@ bool PortRun::PauseAfterFailure() {
                       "qvr-program", MessageIcon::Information};
   setup_.screen.Json(MessageObject(port_, pause));
   setup_.screen.Failure(Labelled(pause.text));
-  return Sleep(FailedBoardPauseSeconds * 1000);
-}
-
-bool PortRun::Sleep(int milliseconds) const {
-  const Deadline end = Deadline::In(milliseconds);
-  while (!end.Passed()) {
-    if (setup_.interrupted) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(end.SliceMs(50)));
-  }
-  return !setup_.interrupted;
+  return SleepUnlessStopped(FailedBoardPauseSeconds * 1000, setup_.interrupted);
 }
 
 Outcome PortRun::ProgramDevice(Downloader& downloader) {
   const auto start = std::chrono::steady_clock::now();
   const ProgramResult result = downloader.ProgramDevice();
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-  if (result == ProgramResult::CannotOpenPort) {
-    feedback_.TakeMessage();
-    return CannotOpenOutcome(downloader, seconds.count());
-  }
-  return MakeOutcome(port_, result, feedback_.TakeMessage(), downloader.LastRun(), seconds.count());
+  return OutcomeOf(downloader, port_, result, feedback_.TakeMessage(), seconds.count());
 }
 
 // A port's own messages name it already; with several ports every other line starts with its port.

@@ -6,7 +6,6 @@
 
 #include "cli/ExitCodes.h"
 #include "cli/ExitStatus.h"
-#include "cli/FileDigest.h"
 #include "cli/Interrupts.h"
 #include "cli/JsonEvents.h"
 #include "cli/LoadDiagnostics.h"
@@ -15,7 +14,6 @@
 #include "cli/ReceiptLog.h"
 #include "cli/Tally.h"
 #include "download/ProgramMessages.h"
-#include "images/HexFormat.h"
 #include "images/Images.h"
 #include "images/LoadMessages.h"
 
@@ -81,16 +79,6 @@ bool AskForReset(Screen& screen, const Options& options, std::istream& in,
   return !interrupted;
 }
 
-FileFacts DescribeFiles(const Options& options, const LoadReport& report) {
-  FileFacts file{.name = options.file,
-                 .sha256 = FileSha256(options.file),
-                 .kernelName = options.kernel,
-                 .kernelSha256 = FileSha256(options.kernel)};
-  for (const AddressRange& range : report.ranges)
-    file.ranges.push_back(HexText(range.first, 4) + "-" + HexText(range.last, 4));
-  return file;
-}
-
 // Opens every port, asks for the reset once, and lets the downloads go.
 void RunAll(std::vector<std::unique_ptr<PortRun>>& runs, Screen& screen, const Options& options,
             std::istream& in, const std::atomic<bool>& interrupted) {
@@ -141,7 +129,7 @@ int ProgramFile(const Options& options, Console console) {
   images.Initialize(messages, options.kernel, &kernelReport);
   LoadReport report;
   images.LoadProgram(options.file, &report);
-  const FileFacts file = DescribeFiles(options, report);
+  const FileFacts file = DescribeFiles(options.file, options.kernel, report);
   // Start-up has said "Can not load 'Velkor.a20'": nothing may be sent, so
   // the tool stops before any prompt or port.
   if (!images.KernelLoaded) {

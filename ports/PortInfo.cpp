@@ -2,6 +2,8 @@
 
 #include <QSerialPortInfo>
 
+#include "ports/PortError.h"
+
 namespace qvr {
 
 std::vector<PortDescription> AvailablePorts() {
@@ -34,6 +36,14 @@ std::optional<PortDescription> DescribeSerialPort(const PortAddress& port) {
     if (listed.device == port.device) return std::move(listed);
   }
   return std::nullopt;
+}
+
+std::optional<PortDescription> DescribePort(const std::string& name) {
+  try {
+    return DescribeSerialPort(ResolvePort(name));
+  } catch (const PortError&) {
+    return std::nullopt;  // opening the port says why
+  }
 }
 
 }  // namespace qvr
