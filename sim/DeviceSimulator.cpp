@@ -423,7 +423,7 @@ SessionResult DeviceSimulator::RunSession(Pty& pty, std::stop_token stop) const 
 }
 
 int DeviceSimulator::Serve(Pty& pty, std::stop_token stop) const {
-  while (true) {
+  for (int boards = 0;;) {
     const SessionResult result = RunSession(pty, stop);
     const bool sessionHappened = !result.wire.empty();
     const auto status = ExitStatus(result);
@@ -437,6 +437,27 @@ int DeviceSimulator::Serve(Pty& pty, std::stop_token stop) const {
     if (status) {
       return *status;
     }
+    if (result.Completed() && ++boards < options_.boards) {
+      LeaveFixtureEmpty(pty, stop);
+    }
+  }
+}
+
+void DeviceSimulator::LeaveFixtureEmpty(Pty& pty, std::stop_token stop) const {
+  if (!options_.quiet) {
+    log_ << "qvr-sim: board taken out; the fixture is empty for " << options_.takeOutMs << " ms" << std::endl;
+  }
+  HostLine line(pty.MasterFd(), stop, HostLine::Duration::zero(), options_.baud);
+  const auto end = Clock::now() + HostLine::Duration(options_.takeOutMs);
+  try {
+    for (auto left = end - Clock::now(); left > Clock::duration::zero(); left = end - Clock::now()) {
+      line.Read(std::chrono::ceil<HostLine::Duration>(left));
+    }
+  } catch (const StopRequested&) {
+    return;
+  }
+  if (!options_.quiet) {
+    log_ << "qvr-sim: next board in" << std::endl;
   }
 }
 

@@ -32,6 +32,10 @@ class DeviceSimulator {
   int Serve(Pty& pty, std::stop_token stop = {}) const;
 
  private:
+  // The board is taken out: the fixture stands empty for --take-out, and
+  // what the host sends meanwhile reaches no device.
+  void LeaveFixtureEmpty(Pty& pty, std::stop_token stop) const;
+
   // The exit status once serving must end after `result`; nullopt to go on.
   std::optional<int> ExitStatus(const SessionResult& result) const;
 

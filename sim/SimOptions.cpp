@@ -109,6 +109,8 @@ const std::map<std::string, Apply, std::less<>>& ValueOptions() {
       {"--image-out", Text(&SimOptions::imageOut)},
       {"--wire-out", Text(&SimOptions::wireOut)},
       {"--idle-reset", Number(&SimOptions::idleResetMs, 1, MaxDelayMs)},
+      {"--boards", Number(&SimOptions::boards, 1, MaxRecord)},
+      {"--take-out", Number(&SimOptions::takeOutMs, 1, MaxDelayMs)},
   };
   return options;
 }
@@ -204,6 +206,14 @@ Simulates a QVR-family device on a pseudo-terminal. Prints one line,
                            does), 1 otherwise
   --idle-reset MS          end a session after MS of host silence (default
                            15000, longer than the host's longest wait)
+  --boards N               N boards go through the fixture one after another
+                           (default 1): after each session that reached the
+                           end record but the last, the board is taken out and
+                           nothing answers the host for --take-out MS; then
+                           the next board is in. The last board stays in and
+                           answers probes, as a board still in bootstrap mode
+  --take-out MS            how long the fixture stands empty between two
+                           boards (default 2000)
   --quiet                  log only problems, not each phase
   --help                   show this text
   --version                show the version

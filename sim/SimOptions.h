@@ -33,6 +33,11 @@ struct SimOptions {
   std::string imageOut;
   std::string wireOut;
   bool once = false;
+  // Boards that go through the fixture one after another. After each session
+  // that reached the end record but the last, the board is taken out and the
+  // fixture stands empty for takeOutMs; the last board stays in.
+  int boards = 1;
+  int takeOutMs = 2000;
   // Longer than the host's longest wait (10 s for the erase result and for a
   // record's answer), so that a device which withholds a reply keeps the line
   // until the host has given up, and the host reports that, not a hang-up.

@@ -424,6 +424,38 @@ TEST(DeviceSession, PacedLineGivesEachByteItsTimeOnTheLine) {
   EXPECT_TRUE(sim.Finish().Ok()) << log.str();
 }
 
+// A bench's fixture: each board is taken out once the host is done with it,
+// and the next one goes in; the last one stays.
+TEST(DeviceServe, BoardsGoThroughTheFixtureOneAfterAnother) {
+  std::ostringstream log;
+  const DeviceSimulator simulator(ParseSimOptions({"--boards", "2", "--take-out", "500"}).options, log);
+  Pty pty;
+  Host host(pty.SlavePath());
+  std::promise<int> served;
+  std::jthread thread([&](std::stop_token stop) { served.set_value(simulator.Serve(pty, stop)); });
+
+  const auto board = [&host] {
+    host.Handshake();
+    host.Kernel();
+    host.Record(0x0000);
+    host.Send(EndRecordLine);
+  };
+  board();
+  host.Exchange(protocol::Probe, std::nullopt);
+  std::this_thread::sleep_for(500ms);
+  board();
+  host.Exchange(protocol::Probe, protocol::ProbeReply);
+  host.Exchange(protocol::Probe, protocol::ProbeReply);
+
+  thread.request_stop();
+  auto status = served.get_future();
+  ASSERT_EQ(status.wait_for(2s), std::future_status::ready);
+  EXPECT_EQ(status.get(), 0);
+  EXPECT_NE(log.str().find("board taken out; the fixture is empty for 500 ms"), std::string::npos)
+      << log.str();
+  EXPECT_EQ(log.str().find("violation:"), std::string::npos) << log.str();
+}
+
 TEST(DeviceSession, StopEndsAWaitingSessionPromptly) {
   std::ostringstream log;
   const DeviceSimulator simulator(SimOptions{}, log);

@@ -50,6 +50,9 @@ TEST(SimOptionsParsing, AcceptsEveryOption) {
        [](const SimOptions& o) {
          return o.kernelOut == "k" && o.imageOut == "i" && o.wireOut == "w" && o.linkPath == "/tmp/l";
        }},
+      {{}, [](const SimOptions& o) { return o.boards == 1 && o.takeOutMs == 2000; }},
+      {{"--boards", "3", "--take-out=1500"},
+       [](const SimOptions& o) { return o.boards == 3 && o.takeOutMs == 1500; }},
       {{"--once", "--quiet", "--idle-reset", "500"},
        [](const SimOptions& o) { return o.once && o.quiet && o.idleResetMs == 500; }},
   };
@@ -79,6 +82,8 @@ TEST(SimOptionsParsing, RejectsBadInputNamingTheOption) {
       {{"--stray-byte-in-record", "1=none"}, "--stray-byte-in-record: 'none' is not a hex byte"},
       {{"--double-ack", "-1"}, "--double-ack: -1 is outside"},
       {{"--once=1"}, "unknown option '--once=1'"},
+      {{"--boards", "0"}, "--boards: 0 is outside"},
+      {{"--take-out", "0"}, "--take-out: 0 is outside"},
   };
   for (const auto& [args, message] : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
