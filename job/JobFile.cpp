@@ -42,11 +42,6 @@ std::string Text(const QJsonObject& object, const QString& key, const std::strin
   return value.toString().toStdString();
 }
 
-std::string PathIn(const fs::path& folder, const std::string& path) {
-  if (path.empty()) return path;
-  return (folder / fs::path(path)).lexically_normal().string();
-}
-
 JobSlot SlotOf(const QJsonValue& value, int index) {
   const std::string what = "slot " + std::to_string(index + 1);
   if (!value.isObject()) throw JobFileFault{what + " must be an object {\"name\", \"port\"}"};
@@ -55,12 +50,12 @@ JobSlot SlotOf(const QJsonValue& value, int index) {
   return {.name = Text(slot, "name", what), .port = Text(slot, "port", what)};
 }
 
-Job JobOf(const QJsonObject& object, const fs::path& folder) {
+Job JobOf(const QJsonObject& object, const std::string& fileName) {
   CheckKeys(object, JobKeys, "the job");
   Job job{.name = Text(object, "name", "the job"),
-          .program = PathIn(folder, Text(object, "program", "the job")),
-          .kernel = PathIn(folder, Text(object, "kernel", "the job")),
-          .log = PathIn(folder, Text(object, "log", "the job"))};
+          .program = PathFromJob(fileName, Text(object, "program", "the job")),
+          .kernel = PathFromJob(fileName, Text(object, "kernel", "the job")),
+          .log = PathFromJob(fileName, Text(object, "log", "the job"))};
   const QJsonValue slots = object.value("slots");
   if (!slots.isArray()) throw JobFileFault{"\"slots\" must be a list of slots, each {\"name\", \"port\"}"};
   const QJsonArray list = slots.toArray();
@@ -108,6 +103,11 @@ QJsonObject ObjectOf(const Job& job, const fs::path& folder) {
 
 }  // namespace
 
+std::string PathFromJob(const std::string& jobFile, const std::string& path) {
+  if (path.empty()) return path;
+  return (Folder(jobFile) / fs::path(path)).lexically_normal().string();
+}
+
 std::optional<Job> ReadJob(const std::string& fileName, std::string& error) {
   QFile file(QString::fromStdString(fileName));
   if (!file.open(QIODevice::ReadOnly)) {
@@ -115,7 +115,7 @@ std::optional<Job> ReadJob(const std::string& fileName, std::string& error) {
     return std::nullopt;
   }
   try {
-    const Job job = JobOf(ParseJob(file.readAll()), Folder(fileName));
+    const Job job = JobOf(ParseJob(file.readAll()), fileName);
     if (const auto fault = JobFault(job)) throw JobFileFault{*fault};
     return job;
   } catch (const JobFileFault& fault) {

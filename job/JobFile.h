@@ -13,6 +13,10 @@ namespace qvr {
 // cannot be read or the job does not hold together (JobFault).
 std::optional<Job> ReadJob(const std::string& fileName, std::string& error);
 
+// A path as the job file `jobFile` holds it, from the file's folder; an
+// absolute path stays as it is.
+std::string PathFromJob(const std::string& jobFile, const std::string& path);
+
 // Writes `job` to `fileName` whole or not at all, its paths relative to the
 // file's folder where they lie in it; false with `error` naming the file and
 // the system's reason when it cannot.

@@ -1,0 +1,41 @@
+#include "station/LoadedJob.h"
+
+#include "cli/LoadDiagnostics.h"
+#include "images/LoadMessages.h"
+#include "job/JobFile.h"
+
+namespace qvr::station {
+
+namespace {
+
+// The kernel's load failure is said once, below, with where the file went wrong.
+class NoMessages : public MessageSink {
+ public:
+  void ShowMessage(const Message&) override {}
+};
+
+}  // namespace
+
+std::unique_ptr<LoadedJob> LoadJob(const std::string& fileName, std::string& error) {
+  auto job = ReadJob(fileName, error);
+  if (!job) return nullptr;
+  auto loaded = std::make_unique<LoadedJob>(LoadedJob{.file = fileName, .job = std::move(*job)});
+  NoMessages messages;
+  LoadReport kernelReport;
+  loaded->images.Initialize(messages, loaded->job.kernel, &kernelReport);
+  if (!loaded->images.KernelLoaded) {
+    error = KernelLoadFailedMessage().text + ": " + cli::LoadFailureWhere(loaded->job.kernel, kernelReport);
+    return nullptr;
+  }
+  LoadReport report;
+  loaded->images.LoadProgram(loaded->job.program, &report);
+  if (!loaded->images.FileLoaded) {
+    error = LoadFailedMessage(loaded->images.LoadStatus).text + ": " +
+            cli::LoadFailureWhere(loaded->job.program, report);
+    return nullptr;
+  }
+  loaded->facts = cli::DescribeFiles(loaded->job.program, loaded->job.kernel, report);
+  return loaded;
+}
+
+}  // namespace qvr::station

@@ -1,0 +1,30 @@
+#include "station/RecentResults.h"
+
+#include <QStyle>
+#include <QTime>
+
+#include "station/TileText.h"
+#include "station/VerdictLook.h"
+
+namespace qvr::station {
+
+RecentResults::RecentResults(QWidget* parent) : QListWidget(parent) {
+  setAccessibleName("Last ten boards");
+  setSelectionMode(QAbstractItemView::NoSelection);
+  setWordWrap(true);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QFont larger = font();
+  larger.setPointSize(12);
+  setFont(larger);
+}
+
+void RecentResults::Add(const std::string& slotName, const cli::Outcome& outcome) {
+  const Verdict verdict = VerdictOf(outcome);
+  const std::string text = QTime::currentTime().toString("HH:mm:ss").toStdString() + "  " + slotName + "  " +
+                           VerdictWord(verdict) + "  " + ResultText(outcome);
+  insertItem(0,
+             new QListWidgetItem(style()->standardIcon(LookOf(verdict).icon), QString::fromStdString(text)));
+  while (count() > Kept) delete takeItem(count() - 1);
+}
+
+}  // namespace qvr::station

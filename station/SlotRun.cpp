@@ -1,0 +1,100 @@
+#include "station/SlotRun.h"
+
+#include <chrono>
+
+#include "cli/JsonEvents.h"
+#include "cli/StationWaits.h"
+#include "common/Interrupted.h"
+#include "ports/PortError.h"
+#include "ports/PortInfo.h"
+
+namespace qvr::station {
+
+SlotRun::SlotRun(const SlotSetup& setup, JobSlot slot)
+    : setup_(setup),
+      slot_(std::move(slot)),
+      feedback_([this](const SlotActivity& activity) { Q_EMIT Changed(activity); }) {}
+
+SlotRun::~SlotRun() {
+  if (thread_) thread_->wait();
+}
+
+void SlotRun::Start() {
+  thread_.reset(QThread::create([this] { Run(); }));
+  thread_->start();
+}
+
+// The port lives in this thread from opening to closing.
+void SlotRun::Run() {
+  {
+    Downloader downloader(setup_.images, feedback_);
+    downloader.SetInterruptFlag(&setup_.stop);
+    downloader.ComPort1.SetPort(slot_.port);
+    Serve(downloader);
+  }
+  feedback_.ShowState({.state = SlotState::Idle});
+  Q_EMIT Ended();
+}
+
+void SlotRun::Serve(Downloader& downloader) {
+  for (int board = 1; !Stopping();) {
+    cli::Outcome outcome = ProgramBoard(downloader);
+    if (cli::NoBoardYet(outcome)) {
+      const std::string reason = outcome.detail.empty() ? outcome.message.text : outcome.detail;
+      if (cli::PortGone(outcome) && !AwaitPort(downloader, reason)) return;
+      continue;
+    }
+    outcome.board = board++;
+    if (!Record(outcome) || outcome.result == ProgramResult::Interrupted) return;
+    if (!AwaitRemoval(downloader)) return;
+  }
+}
+
+cli::Outcome SlotRun::ProgramBoard(Downloader& downloader) {
+  const auto start = std::chrono::steady_clock::now();
+  const ProgramResult result = downloader.ProgramDevice();
+  const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+  return cli::OutcomeOf(downloader, slot_.port, result, feedback_.TakeMessage(), seconds.count());
+}
+
+// A board that answers probes is still in the fixture: a failed one still in
+// bootstrap mode, or one whose fixture holds it there. False when the
+// station stops meanwhile.
+bool SlotRun::AwaitRemoval(Downloader& downloader) {
+  feedback_.ShowState({.state = SlotState::AwaitingRemoval});
+  while (!Stopping()) {
+    try {
+      if (!downloader.AnswersProbe()) return true;
+    } catch (const PortError& error) {
+      // The board may still be in when the port comes back.
+      if (!AwaitPort(downloader, error.what())) return false;
+      feedback_.ShowState({.state = SlotState::AwaitingRemoval});
+      continue;
+    } catch (const Interrupted&) {
+      return false;
+    }
+    if (!cli::SleepUnlessStopped(RemovalProbeGapMs, setup_.stop)) return false;
+  }
+  return false;
+}
+
+// False when the station stops meanwhile.
+bool SlotRun::AwaitPort(Downloader& downloader, const std::string& reason) {
+  feedback_.ShowState({.state = SlotState::PortGone, .reason = reason});
+  return cli::ReopenWhenBack(downloader.ComPort1, setup_.stop);
+}
+
+// A board that cannot be recorded is not done: the station stops.
+bool SlotRun::Record(const cli::Outcome& outcome) {
+  std::string error;
+  const bool written =
+      setup_.receipts.Append(cli::ReceiptObject(outcome, setup_.file, DescribePort(slot_.port)), error);
+  Q_EMIT BoardDone(outcome);
+  if (!written) Q_EMIT ReceiptFailed(QString::fromStdString(error));
+  return written;
+}
+
+// A board whose receipt cannot be written is not programmed.
+bool SlotRun::Stopping() const { return setup_.stop || setup_.receipts.Failed(); }
+
+}  // namespace qvr::station

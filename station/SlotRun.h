@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QThread>
+#include <atomic>
+#include <memory>
+
+#include "cli/Outcome.h"
+#include "cli/ReceiptLog.h"
+#include "images/Images.h"
+#include "job/Job.h"
+#include "station/SlotActivity.h"
+#include "station/SlotFeedback.h"
+
+Q_DECLARE_METATYPE(qvr::cli::Outcome)
+
+namespace qvr::station {
+
+// What the slots of a station share. Only the log is written while they run,
+// and it is made for that.
+struct SlotSetup {
+  const Images& images;
+  const cli::FileFacts& file;
+  cli::ReceiptLog& receipts;
+  const std::atomic<bool>& stop;
+};
+
+// How long a slot waits between two looks for the board it programmed.
+inline constexpr int RemovalProbeGapMs = 250;
+
+// One slot of a station, on a thread of its own: it probes its port until a
+// board answers, programs it, writes its receipt, and waits until the board
+// is taken out (its probes go unanswered) before it probes for the next, so
+// that no board is programmed twice. A port that goes away is waited for.
+// Everything it has to say goes to the window as queued signals: the
+// window's thread never waits on a device.
+class SlotRun : public QObject {
+  Q_OBJECT
+
+ public:
+  SlotRun(const SlotSetup& setup, JobSlot slot);
+  // Waits for the thread, which ends once the station's stop is set.
+  ~SlotRun() override;
+
+  void Start();
+
+ Q_SIGNALS:
+  void Changed(const qvr::station::SlotActivity& activity);
+  void BoardDone(const qvr::cli::Outcome& outcome);
+  void ReceiptFailed(const QString& error);
+  void Ended();
+
+ private:
+  void Run();
+  void Serve(Downloader& downloader);
+  cli::Outcome ProgramBoard(Downloader& downloader);
+  bool AwaitRemoval(Downloader& downloader);
+  bool AwaitPort(Downloader& downloader, const std::string& reason);
+  bool Record(const cli::Outcome& outcome);
+  bool Stopping() const;
+
+  const SlotSetup& setup_;
+  const JobSlot slot_;
+  SlotFeedback feedback_;
+  std::unique_ptr<QThread> thread_;
+};
+
+}  // namespace qvr::station

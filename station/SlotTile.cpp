@@ -1,0 +1,119 @@
+#include "station/SlotTile.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "station/TileText.h"
+#include "station/VerdictLook.h"
+
+namespace qvr::station {
+
+namespace {
+
+constexpr int IconSize = 48;
+
+QLabel* Label(int points, bool bold, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  QFont font = label->font();
+  font.setPointSize(points);
+  font.setBold(bold);
+  label->setFont(font);
+  label->setWordWrap(true);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+void SetText(QLabel& label, const std::string& text) {
+  const QString shown = QString::fromStdString(text);
+  if (label.text() != shown) label.setText(shown);
+}
+
+}  // namespace
+
+SlotTile::SlotTile(const JobSlot& slot, QWidget* parent)
+    : QFrame(parent),
+      slot_(slot),
+      state_(Label(14, false, this)),
+      progress_(new QProgressBar(this)),
+      icon_(new QLabel(this)),
+      verdict_(Label(30, true, this)),
+      result_(Label(12, false, this)),
+      detail_(Label(10, false, this)),
+      countsLabel_(Label(12, false, this)) {
+  setObjectName("tile");
+  setFrameShape(QFrame::Box);
+  setLineWidth(2);
+  setFocusPolicy(Qt::TabFocus);
+  setAutoFillBackground(true);
+  auto* name = Label(20, true, this);
+  name->setText(QString::fromStdString(slot.name));
+  auto* port = Label(11, false, this);
+  port->setText(QString::fromStdString(slot.port));
+  progress_->setRange(0, 100);
+  progress_->setTextVisible(false);
+  progress_->setMaximumHeight(8);
+  icon_->setFixedSize(IconSize, IconSize);
+  auto* verdictRow = new QHBoxLayout;
+  verdictRow->addWidget(icon_);
+  verdictRow->addWidget(verdict_, 1);
+  auto* layout = new QVBoxLayout(this);
+  for (QWidget* widget : {static_cast<QWidget*>(name), static_cast<QWidget*>(port),
+                          static_cast<QWidget*>(state_), static_cast<QWidget*>(progress_)})
+    layout->addWidget(widget);
+  layout->addLayout(verdictRow);
+  for (QLabel* label : {result_, detail_, countsLabel_}) layout->addWidget(label);
+  layout->addStretch();
+  ShowActivity({});
+  ShowVerdict();
+  ShowCounts(0);
+}
+
+void SlotTile::ShowActivity(const SlotActivity& activity) {
+  const bool stateChanged = activity.state != activity_.state;
+  activity_ = activity;
+  SetText(*state_, StateText(activity));
+  progress_->setVisible(activity.state == SlotState::Programming && activity.percent >= 0);
+  progress_->setValue(std::max(activity.percent, 0));
+  if (stateChanged) UpdateSpoken();
+}
+
+void SlotTile::ShowBoard(const cli::Outcome& outcome) {
+  last_ = outcome;
+  counts_.Add(outcome.result);
+  ShowVerdict();
+}
+
+void SlotTile::ShowCounts(double runningSeconds) {
+  SetText(*countsLabel_, CountsText(counts_, runningSeconds));
+  UpdateSpoken();
+}
+
+QString SlotTile::Spoken() const { return accessibleName(); }
+
+void SlotTile::ShowVerdict() {
+  QPalette colours = palette();
+  if (!last_) {
+    colours.setColor(QPalette::Window, palette().color(QPalette::Base));
+    setPalette(colours);
+    icon_->clear();
+    verdict_->setText("No board yet");
+    return;
+  }
+  const Verdict verdict = VerdictOf(*last_);
+  const VerdictLook look = LookOf(verdict);
+  colours.setColor(QPalette::Window, QColor(look.background));
+  colours.setColor(QPalette::WindowText, QColor(look.text));
+  setPalette(colours);
+  icon_->setPixmap(style()->standardIcon(look.icon).pixmap(IconSize, IconSize));
+  SetText(*verdict_, VerdictWord(verdict));
+  SetText(*result_, ResultText(*last_));
+  SetText(*detail_, verdict == Verdict::Pass ? "" : last_->detail);
+}
+
+void SlotTile::UpdateSpoken() {
+  setAccessibleName(QString::fromStdString(SpokenTile(slot_.name, slot_.port, activity_, last_, counts_)));
+}
+
+}  // namespace qvr::station

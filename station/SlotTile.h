@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QFrame>
+#include <optional>
+#include <string>
+
+#include "cli/Outcome.h"
+#include "job/Job.h"
+#include "station/BoardCounts.h"
+#include "station/SlotActivity.h"
+
+class QLabel;
+class QProgressBar;
+
+namespace qvr::station {
+
+// One slot at a glance, readable from two metres: its name and port, what it
+// does, and its last board's verdict in large type, in colour, as a word and
+// with an icon. A screen reader reads the whole tile as its accessible name.
+class SlotTile : public QFrame {
+  Q_OBJECT
+
+ public:
+  SlotTile(const JobSlot& slot, QWidget* parent);
+
+  void ShowActivity(const SlotActivity& activity);
+  void ShowBoard(const cli::Outcome& outcome);
+  void ShowCounts(double runningSeconds);
+
+  const BoardCounts& Counts() const { return counts_; }
+  // What a screen reader hears.
+  QString Spoken() const;
+
+ private:
+  void ShowVerdict();
+  void UpdateSpoken();
+
+  const JobSlot slot_;
+  SlotActivity activity_;
+  std::optional<cli::Outcome> last_;
+  BoardCounts counts_;
+  QLabel* const state_;
+  QProgressBar* const progress_;
+  QLabel* const icon_;
+  QLabel* const verdict_;
+  QLabel* const result_;
+  QLabel* const detail_;
+  QLabel* const countsLabel_;
+};
+
+}  // namespace qvr::station

@@ -1,0 +1,58 @@
+#include "station/Station.h"
+
+namespace qvr::station {
+
+Station::Station(const LoadedJob& job) : job_(job) {}
+
+Station::~Station() {
+  stop_ = true;
+  runs_.clear();
+}
+
+bool Station::Start(std::string& error) {
+  if (Running()) return true;
+  receipts_ = cli::ReceiptLog::Open(job_.job.log, error);
+  if (!receipts_) return false;
+  stop_ = false;
+  setup_ = std::make_unique<SlotSetup>(
+      SlotSetup{.images = job_.images, .file = job_.facts, .receipts = *receipts_, .stop = stop_});
+  for (const JobSlot& slot : job_.job.slots) {
+    runs_.push_back(std::make_unique<SlotRun>(*setup_, slot));
+    Connect(*runs_.back(), static_cast<int>(runs_.size()) - 1);
+  }
+  running_ = static_cast<int>(runs_.size());
+  clock_.start();
+  for (const auto& run : runs_) run->Start();
+  return true;
+}
+
+void Station::Stop() { stop_ = true; }
+
+double Station::RunningSeconds() const {
+  return secondsBefore_ + (Running() ? static_cast<double>(clock_.elapsed()) / 1000 : 0);
+}
+
+// Queued: the slots emit on their own threads.
+void Station::Connect(SlotRun& run, int slot) {
+  connect(
+      &run, &SlotRun::Changed, this,
+      [this, slot](const SlotActivity& activity) { Q_EMIT SlotChanged(slot, activity); },
+      Qt::QueuedConnection);
+  connect(
+      &run, &SlotRun::BoardDone, this,
+      [this, slot](const cli::Outcome& outcome) { Q_EMIT BoardDone(slot, outcome); }, Qt::QueuedConnection);
+  connect(&run, &SlotRun::ReceiptFailed, this, &Station::ReceiptFailed, Qt::QueuedConnection);
+  connect(&run, &SlotRun::Ended, this, &Station::SlotEnded, Qt::QueuedConnection);
+}
+
+// Every signal a slot sent before it ended has been delivered by now.
+void Station::SlotEnded() {
+  if (--running_ > 0) return;
+  secondsBefore_ = RunningSeconds();
+  runs_.clear();
+  setup_.reset();
+  receipts_.reset();
+  Q_EMIT Stopped();
+}
+
+}  // namespace qvr::station

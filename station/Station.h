@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "cli/ReceiptLog.h"
+#include "station/LoadedJob.h"
+#include "station/SlotRun.h"
+
+namespace qvr::station {
+
+// A job at work: one SlotRun a slot while it runs, sharing the job's images
+// and its log. Start and Stop are the window's buttons; what the slots have
+// to say comes out as signals with the slot's index, on the window's thread.
+class Station : public QObject {
+  Q_OBJECT
+
+ public:
+  // `job` must outlive the station.
+  explicit Station(const LoadedJob& job);
+  // Stops every slot and waits for it.
+  ~Station() override;
+
+  // Opens the log and starts every slot; false, with `error` naming the log
+  // and the system's reason, when the log cannot be opened.
+  bool Start(std::string& error);
+  // Every slot ends at its next byte; Stopped follows once all have.
+  void Stop();
+  bool Running() const { return !runs_.empty(); }
+  // How long the station has run, every start counted.
+  double RunningSeconds() const;
+
+ Q_SIGNALS:
+  void SlotChanged(int slot, const qvr::station::SlotActivity& activity);
+  void BoardDone(int slot, const qvr::cli::Outcome& outcome);
+  void ReceiptFailed(const QString& error);
+  void Stopped();
+
+ private:
+  void Connect(SlotRun& run, int slot);
+  void SlotEnded();
+
+  const LoadedJob& job_;
+  std::unique_ptr<cli::ReceiptLog> receipts_;
+  std::atomic<bool> stop_{false};
+  std::unique_ptr<SlotSetup> setup_;
+  std::vector<std::unique_ptr<SlotRun>> runs_;
+  int running_ = 0;
+  QElapsedTimer clock_;
+  double secondsBefore_ = 0;
+};
+
+}  // namespace qvr::station

@@ -1,0 +1,58 @@
+#include "station/StationCommandLine.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+
+namespace qvr::station {
+
+const char StationUsageText[] =
+    "Usage: qvr-station [--start] [JOB]\n"
+    "Open the station window for a bench that programs QVR devices all day: one\n"
+    "tile for each slot of the job JOB (a *.qvrjob file), each slot programming a\n"
+    "board as soon as one is put into its fixture and waiting for it to be taken\n"
+    "out before the next. Without JOB the last job opens again.\n"
+    "\n"
+    "  --start     start every slot at once, as a bench PC that starts the\n"
+    "              station when it boots\n"
+    "  --help      show this text\n"
+    "  --version   show the version\n"
+    "\n"
+    "Keys: F5 starts every slot, F6 stops them; Tab goes from tile to tile.\n"
+    "\n"
+    "A job file is JSON: {\"name\": ..., \"program\": \"myprog.a20\", \"kernel\":\n"
+    "\"Velkor.a20\", \"log\": \"receipts.jsonl\", \"slots\": [{\"name\": \"A1\", \"port\":\n"
+    "\"/dev/ttyUSB0\"}, ...]}, its paths relative to the job file. A slot's port is a\n"
+    "device path, COMn, tcp://HOST:PORT, rfc2217://HOST:PORT, or usb:SERIAL: the\n"
+    "USB serial adapter with that serial number, whichever socket it is in.\n"
+    "qvr-program --job JOB programs the same boards from the command line.\n"
+    "\n"
+    "The options of Qt's applications (-platform, -style, ...) work too.\n";
+
+StationCommandLine ParseStationCommandLine(const QStringList& arguments) {
+  QCommandLineParser parser;
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+  const QCommandLineOption version(QStringLiteral("version"));
+  const QCommandLineOption start(QStringLiteral("start"));
+  parser.addOptions({help, version, start});
+
+  StationCommandLine line;
+  const bool parsed = parser.parse(arguments);
+  line.showHelp = parser.isSet(help);
+  line.showVersion = parser.isSet(version);
+  line.start = parser.isSet(start);
+  const QStringList jobs = parser.positionalArguments();
+  if (!parsed) {
+    line.error = parser.errorText().toStdString();
+  } else if (jobs.size() > 1) {
+    line.error = "unexpected argument '" + jobs[1].toStdString() + "'";
+  } else if (jobs.size() == 1) {
+    // The name's own bytes, as the file system has them.
+    line.job = QFile::encodeName(jobs[0]).toStdString();
+  } else if (line.start) {
+    line.error = "--start needs a JOB";
+  }
+  return line;
+}
+
+}  // namespace qvr::station

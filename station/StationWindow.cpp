@@ -1,0 +1,284 @@
+#include "station/StationWindow.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <cmath>
+
+#include "station/JobDialog.h"
+#include "station/RecentResults.h"
+#include "station/SlotTile.h"
+#include "station/StationSettings.h"
+#include "station/TileText.h"
+
+namespace qvr::station {
+
+namespace {
+
+// Boards per hour drift down while no board ends; they are worked out anew this often.
+constexpr int PerHourRefreshMs = 10'000;
+constexpr int ShortDigest = 8;
+constexpr char JobFilter[] = "Station jobs (*.qvrjob)";
+
+QLabel* Label(int points, bool bold, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  QFont font = label->font();
+  font.setPointSize(points);
+  font.setBold(bold);
+  label->setFont(font);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+// "Program: door.a20 · SHA-256 3f2a9c1e", the whole path as its tool tip.
+void ShowFile(QLabel& label, const char* what, const std::string& path, const std::string& sha256) {
+  const QString name = QFileInfo(QString::fromStdString(path)).fileName();
+  label.setText(
+      QString("%1: %2 · SHA-256 %3").arg(what, name, QString::fromStdString(sha256.substr(0, ShortDigest))));
+  label.setToolTip(QString::fromStdString(path));
+}
+
+}  // namespace
+
+StationWindow::StationWindow()
+    : startButton(new QPushButton("&Start (F5)", this)),
+      stopButton(new QPushButton("S&top (F6)", this)),
+      openButton(new QPushButton("&Open job…", this)),
+      changeButton(new QPushButton("&Change job…", this)),
+      banner(Label(12, true, this)),
+      jobName_(Label(22, true, this)),
+      programLine_(Label(12, false, this)),
+      kernelLine_(Label(12, false, this)),
+      logLine_(Label(11, false, this)),
+      tileArea_(new QWidget(this)),
+      tileGrid_(new QGridLayout(tileArea_)),
+      recent_(new RecentResults(this)),
+      totals_(Label(16, true, this)),
+      state_(Label(16, false, this)),
+      perHour_(new QTimer(this)) {
+  setWindowTitle(StationTitle);
+  banner->setWordWrap(true);
+  banner->setStyleSheet("color: #8c1d18");
+  banner->hide();
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidget(tileArea_);
+  scroll->setWidgetResizable(true);
+  recent_->setMinimumWidth(380);
+  auto* body = new QHBoxLayout;
+  body->addWidget(scroll, 1);
+  body->addWidget(recent_);
+  auto* footer = new QHBoxLayout;
+  footer->addWidget(totals_, 1);
+  footer->addWidget(state_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(JobHeader());
+  layout->addWidget(banner);
+  layout->addLayout(body, 1);
+  layout->addLayout(footer);
+  connect(perHour_, &QTimer::timeout, this, &StationWindow::ShowCounts);
+  ShowJob();
+  RestoreWindow(*this);
+}
+
+StationWindow::~StationWindow() = default;
+
+QLayout* StationWindow::JobHeader() {
+  auto* files = new QVBoxLayout;
+  for (QLabel* label : {jobName_, programLine_, kernelLine_, logLine_}) files->addWidget(label);
+  auto* header = new QHBoxLayout;
+  header->addLayout(files, 1);
+  header->addLayout(Buttons());
+  return header;
+}
+
+QLayout* StationWindow::Buttons() {
+  startButton->setShortcut(Qt::Key_F5);
+  stopButton->setShortcut(Qt::Key_F6);
+  for (QPushButton* button : {startButton, stopButton}) {
+    QFont font = button->font();
+    font.setPointSize(16);
+    font.setBold(true);
+    button->setFont(font);
+    button->setMinimumHeight(48);
+  }
+  connect(startButton, &QPushButton::clicked, this, &StationWindow::StartStation);
+  connect(stopButton, &QPushButton::clicked, this, &StationWindow::StopStation);
+  connect(openButton, &QPushButton::clicked, this, &StationWindow::ChooseJob);
+  connect(changeButton, &QPushButton::clicked, this, &StationWindow::ChangeJob);
+  auto* buttons = new QGridLayout;
+  buttons->addWidget(startButton, 0, 0);
+  buttons->addWidget(stopButton, 0, 1);
+  buttons->addWidget(openButton, 1, 0);
+  buttons->addWidget(changeButton, 1, 1);
+  return buttons;
+}
+
+bool StationWindow::OpenJob(const std::string& fileName) {
+  std::string error;
+  auto job = LoadJob(fileName, error);
+  station_.reset();
+  job_ = std::move(job);
+  ShowJob();
+  if (!job_) {
+    Say(error);
+    return false;
+  }
+  RememberJob(fileName);
+  return true;
+}
+
+void StationWindow::ShowJob() {
+  total_ = {};
+  recent_->clear();
+  if (job_) {
+    station_ = std::make_unique<Station>(*job_);
+    connect(station_.get(), &Station::SlotChanged, this, &StationWindow::SlotChanged);
+    connect(station_.get(), &Station::BoardDone, this, &StationWindow::BoardDone);
+    connect(station_.get(), &Station::ReceiptFailed, this, &StationWindow::ReceiptFailed);
+    connect(station_.get(), &Station::Stopped, this, &StationWindow::StationStopped);
+    setWindowTitle(QString::fromStdString(std::string(StationTitle) + " – " + job_->job.name));
+    jobName_->setText(QString::fromStdString(job_->job.name));
+    ShowFile(*programLine_, "Program", job_->job.program, job_->facts.sha256);
+    ShowFile(*kernelLine_, "Kernel", job_->job.kernel, job_->facts.kernelSha256);
+    logLine_->setText(QString::fromStdString("Receipts: " + job_->job.log));
+  } else {
+    setWindowTitle(StationTitle);
+    jobName_->setText("No job open");
+    for (QLabel* label : {programLine_, kernelLine_, logLine_}) label->clear();
+  }
+  banner->hide();
+  PlaceTiles();
+  ShowCounts();
+  ShowState(job_ ? "Stopped" : "Open a job to begin");
+}
+
+// As square as the slots allow: four in two rows of two, sixteen in four of four.
+void StationWindow::PlaceTiles() {
+  for (SlotTile* tile : tiles_) delete tile;
+  tiles_.clear();
+  if (!job_) return;
+  const auto& slots = job_->job.slots;
+  const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(slots.size()))));
+  for (const JobSlot& slot : slots) {
+    auto* tile = new SlotTile(slot, tileArea_);
+    const int index = static_cast<int>(tiles_.size());
+    tileGrid_->addWidget(tile, index / columns, index % columns);
+    tiles_.push_back(tile);
+  }
+}
+
+void StationWindow::StartStation() {
+  if (!station_ || station_->Running()) return;
+  std::string error;
+  if (!station_->Start(error)) {
+    Say(error);
+    return;
+  }
+  banner->hide();
+  perHour_->start(PerHourRefreshMs);
+  ShowState("Running");
+}
+
+void StationWindow::StopStation() {
+  if (!Running()) return;
+  station_->Stop();
+  ShowState("Stopping…");
+}
+
+void StationWindow::SlotChanged(int slot, const SlotActivity& activity) {
+  tiles_.at(slot)->ShowActivity(activity);
+}
+
+void StationWindow::BoardDone(int slot, const cli::Outcome& outcome) {
+  tiles_.at(slot)->ShowBoard(outcome);
+  total_.Add(outcome.result);
+  recent_->Add(job_->job.slots.at(slot).name, outcome);
+  ShowCounts();
+}
+
+void StationWindow::ReceiptFailed(const QString& error) {
+  Say(error.toStdString() +
+      ". No board is programmed without its receipt: the station stops once the boards "
+      "being programmed are done. Free the log's disk or fix its folder, then press Start.");
+}
+
+void StationWindow::StationStopped() {
+  perHour_->stop();
+  ShowCounts();
+  ShowState("Stopped");
+  if (closeWhenStopped_) close();
+}
+
+void StationWindow::ShowCounts() {
+  const double seconds = station_ ? station_->RunningSeconds() : 0;
+  for (SlotTile* tile : tiles_) tile->ShowCounts(seconds);
+  totals_->setText(QString::fromStdString("Total: " + CountsText(total_, seconds)));
+}
+
+// Nothing of the job can change while the station runs.
+void StationWindow::ShowState(const QString& state) {
+  state_->setText(state);
+  const bool running = Running();
+  startButton->setEnabled(job_ && !running);
+  stopButton->setEnabled(running);
+  openButton->setEnabled(!running);
+  changeButton->setEnabled(!running);
+  changeButton->setText(job_ ? "&Change job…" : "&New job…");
+}
+
+void StationWindow::Say(const std::string& problem) {
+  banner->setText(QString::fromStdString(problem));
+  banner->show();
+}
+
+void StationWindow::ChooseJob() {
+  const QString file = QFileDialog::getOpenFileName(this, "Open a job", {}, JobFilter);
+  if (!file.isEmpty()) OpenJob(QFile::encodeName(file).toStdString());
+}
+
+void StationWindow::ChangeJob() {
+  if (job_) return EditJob(job_->job, job_->file);
+  QString file = QFileDialog::getSaveFileName(this, "New job", {}, JobFilter);
+  if (file.isEmpty()) return;
+  if (!file.endsWith(JobFileSuffix)) file += JobFileSuffix;
+  EditJob({}, QFile::encodeName(file).toStdString());
+}
+
+// The dialog is window-modal and does not block: the slots' news go on arriving.
+void StationWindow::EditJob(const Job& job, const std::string& fileName) {
+  auto* dialog = new JobDialog(job, fileName, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &QDialog::accepted, this, [this, fileName] { OpenJob(fileName); });
+  dialog->open();
+}
+
+void StationWindow::closeEvent(QCloseEvent* event) {
+  if (Running()) {
+    event->ignore();
+    ConfirmClose();
+    return;
+  }
+  SaveWindow(*this);
+  event->accept();
+}
+
+// Boards being programmed when the station stops are marked interrupted.
+void StationWindow::ConfirmClose() {
+  auto* box = new QMessageBox(QMessageBox::Question, StationTitle,
+                              "Stop every slot and close? Boards being programmed now are interrupted.",
+                              QMessageBox::Yes | QMessageBox::No, this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  connect(box, &QMessageBox::accepted, this, [this] {
+    closeWhenStopped_ = true;
+    StopStation();
+  });
+  box->open();
+}
+
+}  // namespace qvr::station

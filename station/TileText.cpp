@@ -1,0 +1,88 @@
+#include "station/TileText.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "cli/FailureDetail.h"
+
+namespace qvr::station {
+
+namespace {
+
+std::string OneDecimal(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
+std::string ProgrammingText(const SlotActivity& activity) {
+  std::string text = cli::PhaseTitle(activity.phase);
+  if (activity.percent >= 0) {
+    text += " " + std::to_string(activity.percent) + " %";
+    if (activity.seconds >= 0) text += " · " + std::to_string(activity.seconds) + " s left";
+  } else if (activity.seconds >= 0) {
+    text += " · " + std::to_string(activity.seconds) + " s";
+  }
+  return text;
+}
+
+}  // namespace
+
+Verdict VerdictOf(const cli::Outcome& outcome) {
+  if (outcome.result == ProgramResult::Programmed) return Verdict::Pass;
+  return outcome.result == ProgramResult::Interrupted ? Verdict::Interrupted : Verdict::Fail;
+}
+
+std::string VerdictWord(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::Pass:
+      return "PASS";
+    case Verdict::Fail:
+      return "FAIL";
+    case Verdict::Interrupted:
+      break;
+  }
+  return "INTERRUPTED";
+}
+
+std::string StateText(const SlotActivity& activity) {
+  switch (activity.state) {
+    case SlotState::Idle:
+      return "Stopped";
+    case SlotState::WaitingForBoard:
+      return "Waiting for a board";
+    case SlotState::Programming:
+      return ProgrammingText(activity);
+    case SlotState::AwaitingRemoval:
+      return "Take the board out";
+    case SlotState::PortGone:
+      break;
+  }
+  return "Port gone (" + activity.reason + "); waiting for it to come back";
+}
+
+std::string ResultText(const cli::Outcome& outcome) {
+  const std::string board = "Board " + std::to_string(outcome.board);
+  if (outcome.result == ProgramResult::Programmed) return board + " · " + OneDecimal(outcome.seconds) + " s";
+  return board + ": " + outcome.message.text;
+}
+
+std::string CountsText(const BoardCounts& counts, double runningSeconds) {
+  std::string text = std::to_string(counts.passed) + " passed · " + std::to_string(counts.failed) + " failed";
+  if (const auto perHour = counts.PerHour(runningSeconds))
+    text += " · " + std::to_string(std::lround(*perHour)) + " boards/h";
+  return text;
+}
+
+std::string SpokenTile(const std::string& name, const std::string& port, const SlotActivity& activity,
+                       const std::optional<cli::Outcome>& last, const BoardCounts& counts) {
+  std::string text = "Slot " + name + " on " + port + ": " + StateText(activity) + ".";
+  if (last) {
+    text += " Last board " + VerdictWord(VerdictOf(*last)) + ": " + ResultText(*last) + ".";
+    if (!last->detail.empty() && VerdictOf(*last) != Verdict::Pass) text += " " + last->detail + ".";
+  }
+  return text + " " + std::to_string(counts.passed) + " passed, " + std::to_string(counts.failed) +
+         " failed.";
+}
+
+}  // namespace qvr::station

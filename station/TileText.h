@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "cli/Outcome.h"
+#include "station/BoardCounts.h"
+#include "station/SlotActivity.h"
+
+namespace qvr::station {
+
+// How the last board of a slot came out, as the tile says it in large type.
+enum class Verdict { Pass, Fail, Interrupted };
+
+Verdict VerdictOf(const cli::Outcome& outcome);
+// "PASS", "FAIL", "INTERRUPTED".
+std::string VerdictWord(Verdict verdict);
+
+// "Waiting for a board", "Kernel upload 45 % · 3 s left", "Take the board out", ...
+std::string StateText(const SlotActivity& activity);
+
+// Under the verdict: the board and its time for a pass; the outcome's
+// message for a failure (its helping line is told apart).
+std::string ResultText(const cli::Outcome& outcome);
+
+// "3 passed · 1 failed · 120 boards/h".
+std::string CountsText(const BoardCounts& counts, double runningSeconds);
+
+// All of a tile in one sentence, for a screen reader.
+std::string SpokenTile(const std::string& name, const std::string& port, const SlotActivity& activity,
+                       const std::optional<cli::Outcome>& last, const BoardCounts& counts);
+
+}  // namespace qvr::station
