@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "cli/Interrupts.h"
 #include "cli/JsonEvents.h"
 #include "cli/StationWaits.h"
 #include "common/Interrupted.h"
@@ -24,8 +25,10 @@ void SlotRun::Start() {
   thread_->start();
 }
 
-// The port lives in this thread from opening to closing.
+// The port lives in this thread from opening to closing. Stop signals go
+// to the window's thread, which stops the station.
 void SlotRun::Run() {
+  cli::BlockInterruptsInThisThread();
   {
     Downloader downloader(setup_.images, feedback_);
     downloader.SetInterruptFlag(&setup_.stop);

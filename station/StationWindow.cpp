@@ -191,6 +191,15 @@ void StationWindow::StopStation() {
   ShowState("Stopping…");
 }
 
+void StationWindow::StopAndClose() {
+  closeWhenStopped_ = true;
+  if (Running()) {
+    StopStation();
+  } else {
+    close();
+  }
+}
+
 void StationWindow::SlotChanged(int slot, const SlotActivity& activity) {
   tiles_.at(slot)->ShowActivity(activity);
 }
@@ -274,10 +283,7 @@ void StationWindow::ConfirmClose() {
                               "Stop every slot and close? Boards being programmed now are interrupted.",
                               QMessageBox::Yes | QMessageBox::No, this);
   box->setAttribute(Qt::WA_DeleteOnClose);
-  connect(box, &QMessageBox::accepted, this, [this] {
-    closeWhenStopped_ = true;
-    StopStation();
-  });
+  connect(box, &QMessageBox::accepted, this, &StationWindow::StopAndClose);
   box->open();
 }
 

@@ -37,6 +37,9 @@ class StationWindow : public QWidget {
   bool OpenJob(const std::string& fileName);
   void StartStation();
   void StopStation();
+  // Stops every slot and closes the window once all have ended, as a bench
+  // PC's shutdown asks: the boards being programmed get their receipts.
+  void StopAndClose();
   bool Running() const { return station_ && station_->Running(); }
 
   const std::vector<SlotTile*>& Tiles() const { return tiles_; }

@@ -1,8 +1,11 @@
 // qvr-station: the window of a bench that programs QVR devices all day.
 
 #include <QApplication>
+#include <QTimer>
 #include <iostream>
 
+#include "cli/ExitStatus.h"
+#include "cli/Interrupts.h"
 #include "common/Version.h"
 #include "station/StationCommandLine.h"
 #include "station/StationSettings.h"
@@ -12,6 +15,21 @@ namespace {
 
 // As qvr-program answers wrong usage.
 constexpr int ExitUsage = 64;
+
+// How often the window looks whether a stop signal came.
+constexpr int StopSignalLookMs = 250;
+
+// SIGTERM at a bench PC's shutdown, SIGINT, SIGHUP: the station stops as
+// Stop does, each board being programmed gets its receipt, and the program
+// ends with the signal's status once every slot has ended.
+void StopOnSignals(const std::atomic<bool>& signalled, QTimer& look, qvr::station::StationWindow& window) {
+  QObject::connect(&look, &QTimer::timeout, &window, [&signalled, &look, &window] {
+    if (!signalled) return;
+    look.stop();
+    window.StopAndClose();
+  });
+  look.start(StopSignalLookMs);
+}
 
 QStringList Arguments(int argc, char** argv) {
   QStringList arguments;
@@ -41,9 +59,13 @@ int main(int argc, char** argv) {
     std::cerr << "qvr-station: " << line.error << "\nTry 'qvr-station --help'.\n";
     return ExitUsage;
   }
+  const std::atomic<bool>& signalled = qvr::cli::CatchInterrupts();
   StationWindow window;
+  QTimer look;
+  StopOnSignals(signalled, look, window);
   window.show();
   const std::string job = line.job.value_or(LastJob());
   if (!job.empty() && window.OpenJob(job) && line.start) window.StartStation();
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  return signalled ? qvr::cli::InterruptedStatus() : status;
 }
