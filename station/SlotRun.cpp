@@ -43,7 +43,9 @@ void SlotRun::Serve(Downloader& downloader) {
   for (int board = 1; !Stopping();) {
     cli::Outcome outcome = ProgramBoard(downloader);
     if (cli::NoBoardYet(outcome)) {
-      const std::string reason = outcome.detail.empty() ? outcome.message.text : outcome.detail;
+      // The system's reason, naming the port.
+      const std::string& reason =
+          outcome.result == ProgramResult::CannotOpenPort ? outcome.detail : outcome.message.text;
       if (cli::PortGone(outcome) && !AwaitPort(downloader, reason)) return;
       continue;
     }

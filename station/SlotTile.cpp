@@ -13,6 +13,8 @@ namespace qvr::station {
 namespace {
 
 constexpr int IconSize = 48;
+constexpr int MinimumWidth = 280;
+constexpr int MinimumHeight = 290;
 
 QLabel* Label(int points, bool bold, QWidget* parent) {
   auto* label = new QLabel(parent);
@@ -36,6 +38,7 @@ SlotTile::SlotTile(const JobSlot& slot, QWidget* parent)
     : QFrame(parent),
       slot_(slot),
       state_(Label(14, false, this)),
+      note_(Label(10, false, this)),
       progress_(new QProgressBar(this)),
       icon_(new QLabel(this)),
       verdict_(Label(30, true, this)),
@@ -51,20 +54,29 @@ SlotTile::SlotTile(const JobSlot& slot, QWidget* parent)
   name->setText(QString::fromStdString(slot.name));
   auto* port = Label(11, false, this);
   port->setText(QString::fromStdString(slot.port));
+  port->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  auto* title = new QHBoxLayout;
+  title->addWidget(name);
+  title->addWidget(port, 1);
   progress_->setRange(0, 100);
   progress_->setTextVisible(false);
   progress_->setMaximumHeight(8);
   icon_->setFixedSize(IconSize, IconSize);
+  countsLabel_->setWordWrap(false);
   auto* verdictRow = new QHBoxLayout;
   verdictRow->addWidget(icon_);
   verdictRow->addWidget(verdict_, 1);
   auto* layout = new QVBoxLayout(this);
-  for (QWidget* widget : {static_cast<QWidget*>(name), static_cast<QWidget*>(port),
-                          static_cast<QWidget*>(state_), static_cast<QWidget*>(progress_)})
+  layout->setSpacing(4);
+  layout->addLayout(title);
+  for (QWidget* widget :
+       {static_cast<QWidget*>(state_), static_cast<QWidget*>(note_), static_cast<QWidget*>(progress_)})
     layout->addWidget(widget);
   layout->addLayout(verdictRow);
   for (QLabel* label : {result_, detail_, countsLabel_}) layout->addWidget(label);
   layout->addStretch();
+  // Word-wrapped labels ask too little of a scroll area: the tile keeps room for a failure's helping line.
+  setMinimumSize(MinimumWidth, MinimumHeight);
   ShowActivity({});
   ShowVerdict();
   ShowCounts(0);
@@ -74,6 +86,8 @@ void SlotTile::ShowActivity(const SlotActivity& activity) {
   const bool stateChanged = activity.state != activity_.state;
   activity_ = activity;
   SetText(*state_, StateText(activity));
+  SetText(*note_, StateNote(activity));
+  note_->setVisible(activity.state == SlotState::PortGone);
   progress_->setVisible(activity.state == SlotState::Programming && activity.percent >= 0);
   progress_->setValue(std::max(activity.percent, 0));
   if (stateChanged) UpdateSpoken();

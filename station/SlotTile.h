@@ -40,6 +40,7 @@ class SlotTile : public QFrame {
   std::optional<cli::Outcome> last_;
   BoardCounts counts_;
   QLabel* const state_;
+  QLabel* const note_;
   QProgressBar* const progress_;
   QLabel* const icon_;
   QLabel* const verdict_;

@@ -9,6 +9,8 @@ namespace qvr::station {
 
 namespace {
 
+constexpr double PerHourAfterSeconds = 60;
+
 std::string OneDecimal(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", value);
@@ -58,7 +60,11 @@ std::string StateText(const SlotActivity& activity) {
     case SlotState::PortGone:
       break;
   }
-  return "Port gone (" + activity.reason + "); waiting for it to come back";
+  return "Port gone; waiting for it to come back";
+}
+
+std::string StateNote(const SlotActivity& activity) {
+  return activity.state == SlotState::PortGone ? activity.reason : "";
 }
 
 std::string ResultText(const cli::Outcome& outcome) {
@@ -69,14 +75,17 @@ std::string ResultText(const cli::Outcome& outcome) {
 
 std::string CountsText(const BoardCounts& counts, double runningSeconds) {
   std::string text = std::to_string(counts.passed) + " passed · " + std::to_string(counts.failed) + " failed";
-  if (const auto perHour = counts.PerHour(runningSeconds))
+  const auto perHour = counts.PerHour(runningSeconds);
+  if (perHour && runningSeconds >= PerHourAfterSeconds)
     text += " · " + std::to_string(std::lround(*perHour)) + " boards/h";
   return text;
 }
 
 std::string SpokenTile(const std::string& name, const std::string& port, const SlotActivity& activity,
                        const std::optional<cli::Outcome>& last, const BoardCounts& counts) {
-  std::string text = "Slot " + name + " on " + port + ": " + StateText(activity) + ".";
+  std::string text = "Slot " + name + " on " + port + ": " + StateText(activity);
+  if (const std::string note = StateNote(activity); !note.empty()) text += " (" + note + ")";
+  text += ".";
   if (last) {
     text += " Last board " + VerdictWord(VerdictOf(*last)) + ": " + ResultText(*last) + ".";
     if (!last->detail.empty() && VerdictOf(*last) != Verdict::Pass) text += " " + last->detail + ".";

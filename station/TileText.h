@@ -18,12 +18,15 @@ std::string VerdictWord(Verdict verdict);
 
 // "Waiting for a board", "Kernel upload 45 % · 3 s left", "Take the board out", ...
 std::string StateText(const SlotActivity& activity);
+// What the state leaves out, in small type: why the port is gone.
+std::string StateNote(const SlotActivity& activity);
 
 // Under the verdict: the board and its time for a pass; the outcome's
 // message for a failure (its helping line is told apart).
 std::string ResultText(const cli::Outcome& outcome);
 
-// "3 passed · 1 failed · 120 boards/h".
+// "3 passed · 1 failed · 120 boards/h"; boards per hour once the station has
+// run for a minute, before which they would say little.
 std::string CountsText(const BoardCounts& counts, double runningSeconds);
 
 // All of a tile in one sentence, for a screen reader.

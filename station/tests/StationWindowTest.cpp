@@ -1,0 +1,135 @@
+// The station's window on Qt's offscreen screen: the job it shows, a job or a
+// log it cannot use, what can be changed while it runs, the keys, and what it
+// remembers.
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "job/JobFile.h"
+#include "station/SlotTile.h"
+#include "station/StationSettings.h"
+#include "station/StationWindow.h"
+#include "station/tests/JobFiles.h"
+#include "tests/support/TempDir.h"
+
+namespace qvr::station {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string ShortSha256(const std::filesystem::path& file) {
+  QFile in(QString::fromStdString(file.string()));
+  EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+  return QCryptographicHash::hash(in.readAll(), QCryptographicHash::Sha256).toHex().left(8).toStdString();
+}
+
+class StationWindowTest : public testing::Test {
+ protected:
+  StationWindowTest() {
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((dir.Path() / "config").string()));
+  }
+
+  std::string Text(const char* name) const {
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+      if (label->text().startsWith(name)) return label->text().toStdString();
+    }
+    return "";
+  }
+
+  test::TempDir dir;
+  test::JobFolder jobs{dir.Path()};
+  std::unique_ptr<StationWindow> window = std::make_unique<StationWindow>();
+};
+
+TEST_F(StationWindowTest, ShowsTheJobsNameItsFilesAndATilePerSlot) {
+  const std::vector<JobSlot> slots{{"A1", "/dev/ttyUSB0"},
+                                   {"A2", "/dev/ttyUSB1"},
+                                   {"B1", "usb:FT5XK2QA"},
+                                   {"B2", "rfc2217://bench-box:7001"}};
+  ASSERT_TRUE(window->OpenJob(jobs.Write("Door controller", slots)));
+  EXPECT_EQ(window->windowTitle().toStdString(), "QVR Station – Door controller");
+  EXPECT_EQ(Text("Program:"),
+            "Program: demo-program.a20 · SHA-256 " + ShortSha256(dir.Path() / "demo-program.a20"));
+  EXPECT_EQ(Text("Kernel:"), "Kernel: Velkor.a20 · SHA-256 " + ShortSha256(dir.Path() / "Velkor.a20"));
+  ASSERT_EQ(window->Tiles().size(), slots.size());
+  EXPECT_EQ(window->Tiles()[2]->Spoken().toStdString(),
+            "Slot B1 on usb:FT5XK2QA: Stopped. 0 passed, 0 failed.");
+  EXPECT_TRUE(window->startButton->isEnabled());
+  EXPECT_FALSE(window->stopButton->isEnabled());
+  EXPECT_FALSE(window->banner->isVisibleTo(window.get()));
+}
+
+TEST_F(StationWindowTest, AJobThatCannotBeOpenedIsSaidAndNothingCanStart) {
+  const std::string file = jobs.Write("Door controller", {{"A1", "ttyUSB0"}});
+  std::string error;
+  ASSERT_FALSE(ReadJob(file, error));
+  EXPECT_FALSE(window->OpenJob(file));
+  EXPECT_EQ(window->banner->text().toStdString(), error);
+  EXPECT_TRUE(window->banner->isVisibleTo(window.get()));
+  EXPECT_TRUE(window->Tiles().empty());
+  EXPECT_FALSE(window->startButton->isEnabled());
+  EXPECT_EQ(window->windowTitle().toStdString(), "QVR Station");
+  EXPECT_EQ(window->changeButton->text().toStdString(), "&New job…");
+}
+
+TEST_F(StationWindowTest, ALogThatCannotBeOpenedKeepsTheStationStill) {
+  ASSERT_TRUE(
+      window->OpenJob(jobs.Write("Door controller", {{"A1", "/dev/ttyUSB0"}}, "none/receipts.jsonl")));
+  window->StartStation();
+  EXPECT_FALSE(window->Running());
+  EXPECT_EQ(
+      window->banner->text().toStdString(),
+      "Cannot open the log " + (dir.Path() / "none/receipts.jsonl").string() + ": No such file or directory");
+}
+
+// Ports that are not there: the slots wait for them, and the station runs.
+TEST_F(StationWindowTest, KeysStartAndStopAndNothingOfTheJobChangesMeanwhile) {
+  const std::string gone = (dir.Path() / "unplugged").string();
+  ASSERT_TRUE(
+      window->OpenJob(jobs.Write("Door controller", {{"A1", gone}, {"A2", "usb:QVR-NOT-PLUGGED-IN"}})));
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  // A button's key clicks it a moment later, as the button shows itself pressed.
+  QTest::keyClick(window.get(), Qt::Key_F5);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->Running(); }, 2000));
+  for (QPushButton* button : {window->startButton, window->openButton, window->changeButton})
+    EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
+  EXPECT_TRUE(window->stopButton->isEnabled());
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return window->Tiles()[1]->Spoken().contains(
+            "Port gone; waiting for it to come back (usb:QVR-NOT-PLUGGED-IN: no USB serial");
+      },
+      5000))
+      << window->Tiles()[1]->Spoken().toStdString();
+  EXPECT_TRUE(window->Tiles()[0]->Spoken().contains(QString::fromStdString("come back (" + gone)))
+      << window->Tiles()[0]->Spoken().toStdString();
+
+  QTest::keyClick(window.get(), Qt::Key_F6);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window->Running(); }, 5000));
+  for (QPushButton* button : {window->startButton, window->openButton, window->changeButton})
+    EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
+  EXPECT_EQ(window->Tiles()[0]->Spoken().toStdString(),
+            "Slot A1 on " + gone + ": Stopped. 0 passed, 0 failed.");
+}
+
+TEST_F(StationWindowTest, RemembersItsSizeAndTheLastJob) {
+  const std::string file = jobs.Write("Door controller", {{"A1", "/dev/ttyUSB0"}});
+  ASSERT_TRUE(window->OpenJob(file));
+  window->show();
+  window->resize(900, 650);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == QSize(900, 650); }, 2000));
+  window->close();
+  window = std::make_unique<StationWindow>();
+  EXPECT_EQ(LastJob(), file);
+  EXPECT_EQ(window->size(), QSize(900, 650));
+}
+
+}  // namespace
+}  // namespace qvr::station
