@@ -6,7 +6,7 @@ namespace qvr::station {
 
 namespace {
 
-constexpr auto ProgressInterval = std::chrono::milliseconds(500);
+constexpr auto ProgressInterval = std::chrono::milliseconds(1000);
 
 }  // namespace
 

@@ -10,7 +10,7 @@
 namespace qvr::station {
 
 // How a slot's downloads reach its tile, on the slot's own thread: a new
-// state or phase at once, progress at most twice a second, so that sixteen
+// state or phase at once, progress at most once a second, so that sixteen
 // slots cost the window next to nothing. The message that ends a download is
 // kept for the slot's outcome.
 class SlotFeedback : public Feedback {

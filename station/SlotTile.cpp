@@ -63,6 +63,13 @@ SlotTile::SlotTile(const JobSlot& slot, QWidget* parent)
   progress_->setMaximumHeight(8);
   icon_->setFixedSize(IconSize, IconSize);
   countsLabel_->setWordWrap(false);
+  // What changes while a board is programmed changes no tile's size: no
+  // layout is worked out anew, only these two are drawn again.
+  state_->setWordWrap(false);
+  state_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  QSizePolicy keepsItsPlace = progress_->sizePolicy();
+  keepsItsPlace.setRetainSizeWhenHidden(true);
+  progress_->setSizePolicy(keepsItsPlace);
   auto* verdictRow = new QHBoxLayout;
   verdictRow->addWidget(icon_);
   verdictRow->addWidget(verdict_, 1);

@@ -28,6 +28,7 @@ class SlotTile : public QFrame {
   void ShowCounts(double runningSeconds);
 
   const BoardCounts& Counts() const { return counts_; }
+  const std::optional<cli::Outcome>& Last() const { return last_; }
   // What a screen reader hears.
   QString Spoken() const;
 

@@ -204,11 +204,15 @@ void StationWindow::SlotChanged(int slot, const SlotActivity& activity) {
   tiles_.at(slot)->ShowActivity(activity);
 }
 
+// The other tiles' boards per hour follow with the next refresh.
 void StationWindow::BoardDone(int slot, const cli::Outcome& outcome) {
-  tiles_.at(slot)->ShowBoard(outcome);
+  SlotTile& tile = *tiles_.at(slot);
+  tile.ShowBoard(outcome);
   total_.Add(outcome.result);
   recent_->Add(job_->job.slots.at(slot).name, outcome);
-  ShowCounts();
+  const double seconds = station_->RunningSeconds();
+  tile.ShowCounts(seconds);
+  ShowTotal(seconds);
 }
 
 void StationWindow::ReceiptFailed(const QString& error) {
@@ -227,7 +231,11 @@ void StationWindow::StationStopped() {
 void StationWindow::ShowCounts() {
   const double seconds = station_ ? station_->RunningSeconds() : 0;
   for (SlotTile* tile : tiles_) tile->ShowCounts(seconds);
-  totals_->setText(QString::fromStdString("Total: " + CountsText(total_, seconds)));
+  ShowTotal(seconds);
+}
+
+void StationWindow::ShowTotal(double runningSeconds) {
+  totals_->setText(QString::fromStdString("Total: " + CountsText(total_, runningSeconds)));
 }
 
 // Nothing of the job can change while the station runs.

@@ -67,6 +67,7 @@ class StationWindow : public QWidget {
   void ReceiptFailed(const QString& error);
   void StationStopped();
   void ShowCounts();
+  void ShowTotal(double runningSeconds);
   void ShowState(const QString& state);
   void Say(const std::string& problem);
   void ConfirmClose();

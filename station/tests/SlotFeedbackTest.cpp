@@ -34,15 +34,17 @@ TEST_F(SlotFeedbackTest, AFastTransferShowsItsStartAndItsEndOnly) {
   EXPECT_EQ(shown[1].seconds, 0);
 }
 
-TEST_F(SlotFeedbackTest, ProgressGoesOutTwiceASecondAtMost) {
-  feedback.PhaseStarted(Phase::Records, 10);
-  for (int step = 1; step < 10; ++step) {
+TEST_F(SlotFeedbackTest, ProgressGoesOutOnceASecondAtMost) {
+  const auto start = std::chrono::steady_clock::now();
+  feedback.PhaseStarted(Phase::Records, 20);
+  for (int step = 1; step < 20; ++step) {
     feedback.ShowProgress({.steps = step});
-    std::this_thread::sleep_for(120ms);
+    std::this_thread::sleep_for(100ms);
   }
-  // The start, then every fifth step or so of 120 ms each.
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
   EXPECT_GE(shown.size(), 2u);
-  EXPECT_LE(shown.size(), 4u);
+  EXPECT_LE(shown.size(), 1u + static_cast<std::size_t>(seconds.count())) << "the start, then one a second";
   EXPECT_EQ(shown.back().phase, Phase::Records);
 }
 

@@ -15,6 +15,7 @@
 #include "station/StationSettings.h"
 #include "station/StationWindow.h"
 #include "station/tests/JobFiles.h"
+#include "tests/support/SimulatedDevice.h"
 #include "tests/support/TempDir.h"
 
 namespace qvr::station {
@@ -117,6 +118,24 @@ TEST_F(StationWindowTest, KeysStartAndStopAndNothingOfTheJobChangesMeanwhile) {
     EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
   EXPECT_EQ(window->Tiles()[0]->Spoken().toStdString(),
             "Slot A1 on " + gone + ": Stopped. 0 passed, 0 failed.");
+}
+
+// The board is programmed, but a board without its receipt is not done.
+TEST_F(StationWindowTest, AReceiptThatCannotBeWrittenStopsTheStationAndSaysWhy) {
+  test::SimulatedDevice slow(sim::SimOptions{.replyDelayMs = 2});
+  ASSERT_TRUE(window->OpenJob(jobs.Write("Door controller", {{"A1", slow.Path()}})));
+  window->StartStation();
+  ASSERT_TRUE(window->Running());
+  const std::filesystem::path log = dir.Path() / "receipts.jsonl";
+  std::filesystem::remove(log);
+  std::filesystem::create_directory(log);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Running(); }, 30'000));
+  EXPECT_TRUE(slow.Finish().Ok());
+  EXPECT_EQ(window->banner->text().toStdString(),
+            "Cannot write the receipt to the log " + log.string() +
+                ": Is a directory. No board is programmed without its receipt: the station stops once the "
+                "boards being programmed are done. Free the log's disk or fix its folder, then press Start.");
+  EXPECT_EQ(window->Total().passed, 1);
 }
 
 TEST_F(StationWindowTest, RemembersItsSizeAndTheLastJob) {
