@@ -1,10 +1,11 @@
 #include "job/JobRules.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 #include "ports/NetworkAddress.h"
 #include "ports/PortName.h"
@@ -18,6 +19,13 @@ constexpr char PortForms[] =
     "serial number of a USB adapter, as qvr-program --list-ports shows it)";
 
 // The type is looked at first: opening a FIFO would wait for its writer.
+// COM1 to COM999, as the ports take them: upper case, no leading zero.
+bool IsComName(const std::string& port) {
+  if (port.size() < 4 || port.size() > 6 || !port.starts_with("COM") || port[3] == '0') return false;
+  return std::all_of(port.begin() + 3, port.end(),
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
 std::optional<std::string> UnreadableReason(const std::string& path) {
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(path, error);
@@ -65,7 +73,6 @@ std::optional<std::string> TwiceFault(const Job& job) {
 }  // namespace
 
 std::optional<std::string> PortFault(const std::string& port) {
-  static const std::regex comName("COM[1-9][0-9]{0,2}");
   if (port.empty()) return std::string("no port: ") + PortForms;
   if (NamesUsbAdapter(port)) {
     if (port.size() > std::strlen(UsbAdapterPrefix)) return std::nullopt;
@@ -76,7 +83,7 @@ std::optional<std::string> PortFault(const std::string& port) {
     if (ParseNetworkAddress(port, error)) return std::nullopt;
     return error;
   }
-  if (port.starts_with('/') || std::regex_match(port, comName)) return std::nullopt;
+  if (port.starts_with('/') || IsComName(port)) return std::nullopt;
   return "\"" + port + "\" is not a port: " + PortForms;
 }
 

@@ -104,7 +104,9 @@ void JobDialog::accept() {
 QLayout* JobDialog::FileRow(QLineEdit* edit, const QString& filter, bool save) {
   auto* browse = new QPushButton("Browse…", this);
   connect(browse, &QPushButton::clicked, this, [this, edit, filter, save] {
-    const QString chosen = save ? QFileDialog::getSaveFileName(this, {}, edit->text(), filter)
+    // The log is appended to: an existing one is no file to be asked about.
+    const QString chosen = save ? QFileDialog::getSaveFileName(this, {}, edit->text(), filter, nullptr,
+                                                               QFileDialog::DontConfirmOverwrite)
                                 : QFileDialog::getOpenFileName(this, {}, edit->text(), filter);
     if (!chosen.isEmpty()) edit->setText(chosen);
   });

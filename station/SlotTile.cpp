@@ -5,6 +5,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "station/TextLabel.h"
 #include "station/TileText.h"
 #include "station/VerdictLook.h"
 
@@ -16,14 +17,10 @@ constexpr int IconSize = 48;
 constexpr int MinimumWidth = 280;
 constexpr int MinimumHeight = 290;
 
+// Wraps its words unless told otherwise.
 QLabel* Label(int points, bool bold, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  QFont font = label->font();
-  font.setPointSize(points);
-  font.setBold(bold);
-  label->setFont(font);
+  QLabel* label = TextLabel(points, bold, parent);
   label->setWordWrap(true);
-  label->setTextFormat(Qt::PlainText);
   return label;
 }
 

@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -12,9 +11,11 @@
 #include <cmath>
 
 #include "station/JobDialog.h"
+#include "station/JobHeader.h"
 #include "station/RecentResults.h"
 #include "station/SlotTile.h"
 #include "station/StationSettings.h"
+#include "station/TextLabel.h"
 #include "station/TileText.h"
 
 namespace qvr::station {
@@ -23,26 +24,7 @@ namespace {
 
 // Boards per hour drift down while no board ends; they are worked out anew this often.
 constexpr int PerHourRefreshMs = 10'000;
-constexpr int ShortDigest = 8;
 constexpr char JobFilter[] = "Station jobs (*.qvrjob)";
-
-QLabel* Label(int points, bool bold, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  QFont font = label->font();
-  font.setPointSize(points);
-  font.setBold(bold);
-  label->setFont(font);
-  label->setTextFormat(Qt::PlainText);
-  return label;
-}
-
-// "Program: door.a20 · SHA-256 3f2a9c1e", the whole path as its tool tip.
-void ShowFile(QLabel& label, const char* what, const std::string& path, const std::string& sha256) {
-  const QString name = QFileInfo(QString::fromStdString(path)).fileName();
-  label.setText(
-      QString("%1: %2 · SHA-256 %3").arg(what, name, QString::fromStdString(sha256.substr(0, ShortDigest))));
-  label.setToolTip(QString::fromStdString(path));
-}
 
 }  // namespace
 
@@ -51,16 +33,13 @@ StationWindow::StationWindow()
       stopButton(new QPushButton("S&top (F6)", this)),
       openButton(new QPushButton("&Open job…", this)),
       changeButton(new QPushButton("&Change job…", this)),
-      banner(Label(12, true, this)),
-      jobName_(Label(22, true, this)),
-      programLine_(Label(12, false, this)),
-      kernelLine_(Label(12, false, this)),
-      logLine_(Label(11, false, this)),
+      banner(TextLabel(12, true, this)),
+      header_(new JobHeader(this)),
       tileArea_(new QWidget(this)),
       tileGrid_(new QGridLayout(tileArea_)),
       recent_(new RecentResults(this)),
-      totals_(Label(16, true, this)),
-      state_(Label(16, false, this)),
+      totals_(TextLabel(16, true, this)),
+      state_(TextLabel(16, false, this)),
       perHour_(new QTimer(this)) {
   setWindowTitle(StationTitle);
   banner->setWordWrap(true);
@@ -77,7 +56,7 @@ StationWindow::StationWindow()
   footer->addWidget(totals_, 1);
   footer->addWidget(state_);
   auto* layout = new QVBoxLayout(this);
-  layout->addLayout(JobHeader());
+  layout->addLayout(Header());
   layout->addWidget(banner);
   layout->addLayout(body, 1);
   layout->addLayout(footer);
@@ -88,11 +67,9 @@ StationWindow::StationWindow()
 
 StationWindow::~StationWindow() = default;
 
-QLayout* StationWindow::JobHeader() {
-  auto* files = new QVBoxLayout;
-  for (QLabel* label : {jobName_, programLine_, kernelLine_, logLine_}) files->addWidget(label);
+QLayout* StationWindow::Header() {
   auto* header = new QHBoxLayout;
-  header->addLayout(files, 1);
+  header->addWidget(header_, 1);
   header->addLayout(Buttons());
   return header;
 }
@@ -143,15 +120,10 @@ void StationWindow::ShowJob() {
     connect(station_.get(), &Station::ReceiptFailed, this, &StationWindow::ReceiptFailed);
     connect(station_.get(), &Station::Stopped, this, &StationWindow::StationStopped);
     setWindowTitle(QString::fromStdString(std::string(StationTitle) + " – " + job_->job.name));
-    jobName_->setText(QString::fromStdString(job_->job.name));
-    ShowFile(*programLine_, "Program", job_->job.program, job_->facts.sha256);
-    ShowFile(*kernelLine_, "Kernel", job_->job.kernel, job_->facts.kernelSha256);
-    logLine_->setText(QString::fromStdString("Receipts: " + job_->job.log));
   } else {
     setWindowTitle(StationTitle);
-    jobName_->setText("No job open");
-    for (QLabel* label : {programLine_, kernelLine_, logLine_}) label->clear();
   }
+  header_->Show(job_.get());
   banner->hide();
   PlaceTiles();
   ShowCounts();
@@ -267,7 +239,7 @@ void StationWindow::ChangeJob() {
   EditJob({}, QFile::encodeName(file).toStdString());
 }
 
-// The dialog is window-modal and does not block: the slots' news go on arriving.
+// Window-modal, without an event loop of its own.
 void StationWindow::EditJob(const Job& job, const std::string& fileName) {
   auto* dialog = new JobDialog(job, fileName, this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);

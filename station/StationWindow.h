@@ -16,6 +16,7 @@ class QTimer;
 
 namespace qvr::station {
 
+class JobHeader;
 class RecentResults;
 class SlotTile;
 
@@ -55,7 +56,7 @@ class StationWindow : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  QLayout* JobHeader();
+  QLayout* Header();
   QLayout* Buttons();
   void ShowJob();
   void PlaceTiles();
@@ -77,10 +78,7 @@ class StationWindow : public QWidget {
   std::vector<SlotTile*> tiles_;
   BoardCounts total_;
   bool closeWhenStopped_ = false;
-  QLabel* const jobName_;
-  QLabel* const programLine_;
-  QLabel* const kernelLine_;
-  QLabel* const logLine_;
+  JobHeader* const header_;
   QWidget* const tileArea_;
   QGridLayout* const tileGrid_;
   RecentResults* const recent_;

@@ -147,6 +147,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "slot \"A1\": \"ttyUSB0\" is not a port: " + std::string(PortForms)},
         BrokenCase{"LowerCaseCom", JobText(R"({"name": "A1", "port": "com1"})"),
                    "slot \"A1\": \"com1\" is not a port: " + std::string(PortForms)},
+        BrokenCase{"ComZero", JobText(R"({"name": "A1", "port": "COM0"})"),
+                   "slot \"A1\": \"COM0\" is not a port: " + std::string(PortForms)},
+        BrokenCase{"ComWithoutNumber", JobText(R"({"name": "A1", "port": "COM"})"),
+                   "slot \"A1\": \"COM\" is not a port: " + std::string(PortForms)},
         BrokenCase{
             "NetworkPortWithoutNumber", JobText(R"({"name": "A1", "port": "tcp://bench-box"})"),
             "slot \"A1\": tcp://bench-box: malformed network port, expected tcp://HOST:PORT (an IPv6 host in "

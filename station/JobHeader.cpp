@@ -1,0 +1,48 @@
+#include "station/JobHeader.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "station/TextLabel.h"
+
+namespace qvr::station {
+
+namespace {
+
+constexpr int ShortDigest = 8;
+
+// "Program: door.a20 · SHA-256 3f2a9c1e", the whole path as its tool tip.
+void ShowFile(QLabel& label, const char* what, const std::string& path, const std::string& sha256) {
+  const QString name = QFileInfo(QString::fromStdString(path)).fileName();
+  label.setText(
+      QString("%1: %2 · SHA-256 %3").arg(what, name, QString::fromStdString(sha256.substr(0, ShortDigest))));
+  label.setToolTip(QString::fromStdString(path));
+}
+
+}  // namespace
+
+JobHeader::JobHeader(QWidget* parent)
+    : QWidget(parent),
+      name_(TextLabel(22, true, this)),
+      program_(TextLabel(12, false, this)),
+      kernel_(TextLabel(12, false, this)),
+      log_(TextLabel(11, false, this)) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  for (QLabel* label : {name_, program_, kernel_, log_}) layout->addWidget(label);
+}
+
+void JobHeader::Show(const LoadedJob* job) {
+  if (!job) {
+    name_->setText("No job open");
+    for (QLabel* label : {program_, kernel_, log_}) label->clear();
+    return;
+  }
+  name_->setText(QString::fromStdString(job->job.name));
+  ShowFile(*program_, "Program", job->job.program, job->facts.sha256);
+  ShowFile(*kernel_, "Kernel", job->job.kernel, job->facts.kernelSha256);
+  log_->setText(QString::fromStdString("Receipts: " + job->job.log));
+}
+
+}  // namespace qvr::station
