@@ -11,9 +11,10 @@
 
 namespace qvr::station {
 
-SlotRun::SlotRun(const SlotSetup& setup, JobSlot slot)
+SlotRun::SlotRun(const SlotSetup& setup, JobSlot slot, SlotPlace place)
     : setup_(setup),
       slot_(std::move(slot)),
+      place_(place),
       feedback_([this](const SlotActivity& activity) { Q_EMIT Changed(activity); }) {}
 
 SlotRun::~SlotRun() {
@@ -39,8 +40,10 @@ void SlotRun::Run() {
   Q_EMIT Ended();
 }
 
+// A board left in its fixture when the station stopped is not programmed again.
 void SlotRun::Serve(Downloader& downloader) {
-  for (int board = 1; !Stopping();) {
+  if (place_.boardIn && !AwaitRemoval(downloader)) return;
+  for (int board = place_.lastBoard + 1; !Stopping();) {
     cli::Outcome outcome = ProgramBoard(downloader);
     if (cli::NoBoardYet(outcome)) {
       // The system's reason, naming the port.

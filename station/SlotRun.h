@@ -26,6 +26,12 @@ struct SlotSetup {
   const std::atomic<bool>& stop;
 };
 
+// Where a slot takes up its round when the station starts again.
+struct SlotPlace {
+  int lastBoard = 0;     // its boards are numbered on from this one
+  bool boardIn = false;  // the last board it programmed has not been taken out
+};
+
 // How long a slot waits between two looks for the board it programmed.
 inline constexpr int RemovalProbeGapMs = 250;
 
@@ -39,7 +45,7 @@ class SlotRun : public QObject {
   Q_OBJECT
 
  public:
-  SlotRun(const SlotSetup& setup, JobSlot slot);
+  SlotRun(const SlotSetup& setup, JobSlot slot, SlotPlace place);
   // Waits for the thread, which ends once the station's stop is set.
   ~SlotRun() override;
 
@@ -62,6 +68,7 @@ class SlotRun : public QObject {
 
   const SlotSetup& setup_;
   const JobSlot slot_;
+  const SlotPlace place_;
   SlotFeedback feedback_;
   std::unique_ptr<QThread> thread_;
 };

@@ -2,7 +2,7 @@
 
 namespace qvr::station {
 
-Station::Station(const LoadedJob& job) : job_(job) {}
+Station::Station(const LoadedJob& job) : job_(job), places_(job.job.slots.size()) {}
 
 Station::~Station() {
   stop_ = true;
@@ -16,9 +16,9 @@ bool Station::Start(std::string& error) {
   stop_ = false;
   setup_ = std::make_unique<SlotSetup>(
       SlotSetup{.images = job_.images, .file = job_.facts, .receipts = *receipts_, .stop = stop_});
-  for (const JobSlot& slot : job_.job.slots) {
-    runs_.push_back(std::make_unique<SlotRun>(*setup_, slot));
-    Connect(*runs_.back(), static_cast<int>(runs_.size()) - 1);
+  for (std::size_t slot = 0; slot < job_.job.slots.size(); ++slot) {
+    runs_.push_back(std::make_unique<SlotRun>(*setup_, job_.job.slots[slot], places_[slot]));
+    Connect(*runs_.back(), static_cast<int>(slot));
   }
   running_ = static_cast<int>(runs_.size());
   clock_.start();
@@ -34,13 +34,21 @@ double Station::RunningSeconds() const {
 
 // Queued: the slots emit on their own threads.
 void Station::Connect(SlotRun& run, int slot) {
+  SlotPlace& place = places_.at(static_cast<std::size_t>(slot));
   connect(
       &run, &SlotRun::Changed, this,
-      [this, slot](const SlotActivity& activity) { Q_EMIT SlotChanged(slot, activity); },
+      [this, slot, &place](const SlotActivity& activity) {
+        if (activity.state == SlotState::WaitingForBoard) place.boardIn = false;
+        Q_EMIT SlotChanged(slot, activity);
+      },
       Qt::QueuedConnection);
   connect(
       &run, &SlotRun::BoardDone, this,
-      [this, slot](const cli::Outcome& outcome) { Q_EMIT BoardDone(slot, outcome); }, Qt::QueuedConnection);
+      [this, slot, &place](const cli::Outcome& outcome) {
+        place = {.lastBoard = outcome.board, .boardIn = outcome.result != ProgramResult::Interrupted};
+        Q_EMIT BoardDone(slot, outcome);
+      },
+      Qt::QueuedConnection);
   connect(&run, &SlotRun::ReceiptFailed, this, &Station::ReceiptFailed, Qt::QueuedConnection);
   connect(&run, &SlotRun::Ended, this, &Station::SlotEnded, Qt::QueuedConnection);
 }

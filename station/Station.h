@@ -49,6 +49,8 @@ class Station : public QObject {
   std::atomic<bool> stop_{false};
   std::unique_ptr<SlotSetup> setup_;
   std::vector<std::unique_ptr<SlotRun>> runs_;
+  // Where each slot is in its round, for when the station starts again.
+  std::vector<SlotPlace> places_;
   int running_ = 0;
   QElapsedTimer clock_;
   double secondsBefore_ = 0;

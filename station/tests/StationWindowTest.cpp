@@ -2,6 +2,7 @@
 // log it cannot use, what can be changed while it runs, the keys, and what it
 // remembers.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include "station/StationWindow.h"
 #include "station/tests/JobFiles.h"
 #include "tests/support/SimulatedDevice.h"
+#include "tests/support/Subprocess.h"
 #include "tests/support/TempDir.h"
 
 namespace qvr::station {
@@ -136,6 +138,43 @@ TEST_F(StationWindowTest, AReceiptThatCannotBeWrittenStopsTheStationAndSaysWhy) 
                 ": Is a directory. No board is programmed without its receipt: the station stops once the "
                 "boards being programmed are done. Free the log's disk or fix its folder, then press Start.");
   EXPECT_EQ(window->Total().passed, 1);
+}
+
+// Stop and Start again: a slot numbers its boards on, and a board it has
+// programmed that is still in its fixture is not programmed again.
+TEST_F(StationWindowTest, StartedAgainASlotGoesOnWhereItWas) {
+  const std::string link = (dir.Path() / "a1").string();
+  test::Subprocess fixture({QVR_SIM_EXECUTABLE, "--link", link, "--boards", "2", "--take-out", "3000"}, {});
+  ASSERT_TRUE(fixture.ReadLine(10s).starts_with("qvr-sim: device on "));
+  ASSERT_TRUE(window->OpenJob(jobs.Write("Door controller", {{"A1", link}})));
+  const SlotTile& tile = *window->Tiles().front();
+  const auto startAgain = [&] {
+    window->StopStation();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Running(); }, 5000));
+    window->StartStation();
+  };
+  window->StartStation();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return tile.Counts().passed == 1 && tile.Spoken().contains(": Waiting for a board."); }, 20'000))
+      << tile.Spoken().toStdString();
+  startAgain();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return tile.Counts().passed == 2 && tile.Spoken().contains(": Take the board out."); }, 20'000))
+      << tile.Spoken().toStdString();
+  EXPECT_TRUE(tile.Spoken().contains("Last board PASS: Board 2 · ")) << tile.Spoken().toStdString();
+  startAgain();
+  QTest::qWait(2000);
+  EXPECT_EQ(tile.Counts().passed, 2);
+  EXPECT_TRUE(tile.Spoken().contains(": Take the board out.")) << tile.Spoken().toStdString();
+  window->StopStation();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Running(); }, 5000));
+  fixture.Signal(SIGTERM);
+  fixture.Wait(10s);
+  std::size_t sessions = 0;
+  for (auto at = fixture.Err().find("session good"); at != std::string::npos;
+       at = fixture.Err().find("session good", at + 1))
+    ++sessions;
+  EXPECT_EQ(sessions, 2u) << fixture.Err();
 }
 
 TEST_F(StationWindowTest, RemembersItsSizeAndTheLastJob) {
