@@ -33,7 +33,8 @@ using test::Subprocess;
 // The screen every test of this program shares; none when Xvfb or xdotool is missing.
 test::VirtualDesktop* Desktop = nullptr;
 
-constexpr int BoardsMs = 30'000;
+// Three boards paced at 9600 baud, one after another, take about 16 s.
+constexpr int BoardsMs = 60'000;
 
 std::vector<QJsonObject> Receipts(const std::filesystem::path& log) {
   std::vector<QJsonObject> receipts;
@@ -58,9 +59,12 @@ class StationDesktop : public testing::Test {
 
   std::string Link(const std::string& name) const { return (dir.Path() / name).string(); }
 
-  // A fixture played by qvr-sim on a pseudo-terminal that `name` in the test's folder stands for.
+  // A fixture played by qvr-sim on a pseudo-terminal that `name` in the test's
+  // folder stands for, on a line paced as a real one: a device that answers
+  // at once would make each download a busy exchange that other tests on the
+  // machine could hold up past the kernel's 100 ms.
   std::unique_ptr<Subprocess> Fixture(const std::string& name, std::vector<std::string> options) const {
-    options.insert(options.begin(), {QVR_SIM_EXECUTABLE, "--link", Link(name)});
+    options.insert(options.begin(), {QVR_SIM_EXECUTABLE, "--link", Link(name), "--baud", "9600"});
     auto sim = std::make_unique<Subprocess>(options, test::Launch{});
     EXPECT_TRUE(sim->ReadLine(10s).starts_with("qvr-sim: device on ")) << name;
     return sim;
@@ -165,7 +169,7 @@ TEST_F(StationDesktop, EveryGoodBoardIsProgrammedOnceAndEveryTileTellsItsOwn) {
 }
 
 TEST_F(StationDesktop, StartedByItsCommandLineAndStoppedBySigtermMidBoard) {
-  auto paced = Fixture("a1", {"--baud", "9600"});
+  auto paced = Fixture("a1", {});
   const std::string job = jobs.Write("Bench", {{"A1", Link("a1")}});
   test::Environment environment = Desktop->Environment();
   environment["XDG_CONFIG_HOME"] = (dir.Path() / "config").string();

@@ -144,7 +144,9 @@ TEST_F(StationWindowTest, AReceiptThatCannotBeWrittenStopsTheStationAndSaysWhy) 
 // programmed that is still in its fixture is not programmed again.
 TEST_F(StationWindowTest, StartedAgainASlotGoesOnWhereItWas) {
   const std::string link = (dir.Path() / "a1").string();
-  test::Subprocess fixture({QVR_SIM_EXECUTABLE, "--link", link, "--boards", "2", "--take-out", "3000"}, {});
+  // Paced as a real line, so that other tests cannot hold up a busy exchange.
+  test::Subprocess fixture(
+      {QVR_SIM_EXECUTABLE, "--link", link, "--baud", "9600", "--boards", "2", "--take-out", "3000"}, {});
   ASSERT_TRUE(fixture.ReadLine(10s).starts_with("qvr-sim: device on "));
   ASSERT_TRUE(window->OpenJob(jobs.Write("Door controller", {{"A1", link}})));
   const SlotTile& tile = *window->Tiles().front();
@@ -155,11 +157,11 @@ TEST_F(StationWindowTest, StartedAgainASlotGoesOnWhereItWas) {
   };
   window->StartStation();
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return tile.Counts().passed == 1 && tile.Spoken().contains(": Waiting for a board."); }, 20'000))
+      [&] { return tile.Counts().passed == 1 && tile.Spoken().contains(": Waiting for a board."); }, 30'000))
       << tile.Spoken().toStdString();
   startAgain();
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return tile.Counts().passed == 2 && tile.Spoken().contains(": Take the board out."); }, 20'000))
+      [&] { return tile.Counts().passed == 2 && tile.Spoken().contains(": Take the board out."); }, 30'000))
       << tile.Spoken().toStdString();
   EXPECT_TRUE(tile.Spoken().contains("Last board PASS: Board 2 · ")) << tile.Spoken().toStdString();
   startAgain();
