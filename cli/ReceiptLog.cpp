@@ -1,16 +1,17 @@
 #include "cli/ReceiptLog.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <QJsonDocument>
 #include <cerrno>
 #include <cstring>
 
+#include "common/OpenFile.h"
+
 namespace qvr::cli {
 
 std::unique_ptr<ReceiptLog> ReceiptLog::Open(const std::string& fileName, std::string& error) {
-  const int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const int fd = OpenFileForAppending(fileName);
   if (fd < 0) {
     error = "Cannot open the log " + fileName + ": " + std::strerror(errno);
     return nullptr;

@@ -1,6 +1,3 @@
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <iostream>
 
@@ -8,30 +5,17 @@
 #include "cli/ExitCodes.h"
 #include "cli/Options.h"
 #include "cli/ProgramCommand.h"
+#include "cli/Terminal.h"
 #include "common/Version.h"
 
 using namespace qvr::cli;
-
-namespace {
-
-int TerminalColumns() {
-  winsize size{};
-  return ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
-}
-
-QStringList Arguments(int argc, char** argv) {
-  QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-  return arguments;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   // The serial port needs Qt's application object for its event plumbing.
   QCoreApplication application(argc, argv);
   std::string error;
-  const auto options = ParseOptions(Arguments(argc, argv), error);
+  // Qt's own copy: on Windows it holds the wide command line, "Ä.a20" whatever the code page.
+  const auto options = ParseOptions(QCoreApplication::arguments(), error);
   if (!options) {
     std::cerr << "qvr-program: " << error << ". Try 'qvr-program --help'.\n";
     return ExitUsage;
@@ -51,8 +35,7 @@ int main(int argc, char** argv) {
     case Command::ListPorts:
       return ListPorts(std::cout);
     case Command::Program:
-      return ProgramFile(*options,
-                         {std::cin, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, TerminalColumns()});
+      return ProgramFile(*options, {std::cin, std::cout, std::cerr, ErrorsGoToTerminal(), TerminalColumns()});
   }
   return ExitUsage;
 }

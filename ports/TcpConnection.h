@@ -9,6 +9,7 @@
 #include "common/Deadline.h"
 #include "ports/LineSettings.h"
 #include "ports/PortName.h"
+#include "ports/Socket.h"
 
 namespace qvr {
 
@@ -57,7 +58,7 @@ class TcpConnection {
   const PortAddress port_;
   const LineSettings line_;
   std::string peer_;  // HOST:PORT, for messages
-  int fd_ = -1;
+  Socket socket_;
   std::vector<std::uint8_t> buffer_;
   std::size_t next_ = 0;                    // first unread byte of buffer_
   Deadline::Clock::time_point lineFree_{};  // when the bytes sent so far have left the server's line

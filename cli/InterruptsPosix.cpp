@@ -1,9 +1,8 @@
-#include "cli/Interrupts.h"
-
 #include <pthread.h>
 #include <signal.h>
 
 #include "cli/ExitCodes.h"
+#include "cli/Interrupts.h"
 
 namespace qvr::cli {
 
