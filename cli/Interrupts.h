@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <iosfwd>
 
 namespace qvr::cli {
 
@@ -11,6 +12,10 @@ const std::atomic<bool>& CatchInterrupts();
 // 128 + the signal that stopped the run: 130 for SIGINT, 143 for SIGTERM,
 // 129 for SIGHUP.
 int InterruptedStatus();
+
+// Waits until the user presses Enter on `in`; false when the user
+// interrupted instead (or `in` ended after an interrupt).
+bool WaitForEnter(std::istream& in, const std::atomic<bool>& interrupted);
 
 // Keeps the stop signals off the calling thread, so that they reach the main
 // thread and end its wait for Enter.

@@ -1,6 +1,9 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <istream>
+#include <string>
+
 #include "cli/ExitCodes.h"
 #include "cli/Interrupts.h"
 
@@ -35,6 +38,13 @@ const std::atomic<bool>& CatchInterrupts() {
 int InterruptedStatus() {
   const int signal = stopSignal.load();
   return signal == 0 ? ExitInterrupted : 128 + signal;
+}
+
+// A stop signal ends the read (no SA_RESTART), as does the end of `in`.
+bool WaitForEnter(std::istream& in, const std::atomic<bool>& interrupted) {
+  std::string line;
+  std::getline(in, line);
+  return !interrupted;
 }
 
 void BlockInterruptsInThisThread() {

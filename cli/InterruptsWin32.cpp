@@ -1,8 +1,11 @@
 #include <windows.h>
 
+#include <chrono>
+#include <memory>
+#include <thread>
+
 #include "cli/ExitCodes.h"
 #include "cli/Interrupts.h"
-#include "common/Win32Handle.h"
 
 namespace qvr::cli {
 
@@ -10,10 +13,11 @@ namespace {
 
 // Windows gives a program this long after its console closes, then ends it.
 constexpr DWORD CloseGraceMs = 5000;
+// How often the wait for Enter looks at the interrupt flag.
+constexpr std::chrono::milliseconds EnterPollInterval(50);
 
 std::atomic<bool> interrupted{false};
 std::atomic<int> stopStatus{0};
-Win32Handle mainThread;
 
 bool ConsoleWentAway(DWORD event) {
   return event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
@@ -24,23 +28,39 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   int none = 0;
   stopStatus.compare_exchange_strong(none, ConsoleWentAway(event) ? ExitHungUp : ExitInterrupted);
   interrupted.store(true);
-  // The wait for Enter is a read of the console that Ctrl-C alone may not end.
-  ::CancelSynchronousIo(mainThread.Get());
   // Returning lets Windows end the program at once after a closed console:
   // hold it until the downloads have closed their ports and main returns.
   if (ConsoleWentAway(event)) ::Sleep(CloseGraceMs);
   return TRUE;
 }
 
+// Reads standard input up to a line end, or to its end or failure.
+void ReadLine(HANDLE input) {
+  char c = 0;
+  DWORD read = 0;
+  while (::ReadFile(input, &c, 1, &read, nullptr) && read == 1 && c != '\n') {
+  }
+}
+
 }  // namespace
 
 const std::atomic<bool>& CatchInterrupts() {
-  HANDLE thread = nullptr;
-  ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(), &thread, 0, FALSE,
-                    DUPLICATE_SAME_ACCESS);
-  mainThread.Reset(thread);
   ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
   return interrupted;
+}
+
+// Neither Ctrl-C nor a cancelled read ends a read of a pipe for sure, so the
+// line is read on a thread of its own while this one looks at the flag. The
+// reader reads the handle itself, not `in`: left blocked at exit, it holds
+// no lock of the C library's. It ends with the program.
+bool WaitForEnter(std::istream&, const std::atomic<bool>& stop) {
+  const auto entered = std::make_shared<std::atomic<bool>>(false);
+  std::thread([entered, input = ::GetStdHandle(STD_INPUT_HANDLE)] {
+    ReadLine(input);
+    entered->store(true);
+  }).detach();
+  while (!entered->load() && !stop.load()) std::this_thread::sleep_for(EnterPollInterval);
+  return !stop.load();
 }
 
 int InterruptedStatus() {

@@ -71,6 +71,12 @@ Environment Wine::Env() const {
   return environment;
 }
 
+bool Wine::Reg(const std::vector<std::string>& arguments) const {
+  std::vector<std::string> argv{"wine", "reg"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return RunTool(argv, Env(), SetUpTimeout).has_value();
+}
+
 std::vector<std::string> Wine::Command(const std::string& exe, const std::vector<std::string>& arguments) {
   std::vector<std::string> argv{"wine", exe};
   argv.insert(argv.end(), arguments.begin(), arguments.end());

@@ -28,6 +28,9 @@ class Wine {
   static std::string ComLink();
   // The test's environment with this prefix and its display.
   Environment Env() const;
+  // Runs wine's reg with `arguments` in this prefix; false when it failed.
+  bool Reg(const std::vector<std::string>& arguments) const;
+
   // The command line that runs the Windows program `exe` with `arguments`.
   static std::vector<std::string> Command(const std::string& exe, const std::vector<std::string>& arguments);
 

@@ -1,14 +1,18 @@
 // qvr-program.exe under wine, its COM1 a simulated device's pseudo-terminal,
 // held to what qvr-program does on Linux with the same device and files: the
 // same exit status, the same words, the same bytes on the wire.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
 
+#include "common/FileDescriptor.h"
 #include "images/LoadHexFile.h"
 #include "tests/support/TempDir.h"
 #include "tests/windows/Wine.h"
@@ -241,6 +245,81 @@ TEST_F(WineProgram, CtrlCClosesThePortAndTheNextRunProgramsTheDevice) {
   EXPECT_EQ(next.status, 0) << next.err;
   EXPECT_EQ(Received(BuildName(Build::Windows), "image"), Expected(Demo));
 }
+
+// The wait for Enter after "Reset QVR before proceding", on a keyboard (a
+// FIFO) that the user either presses Enter on or interrupts.
+class WaitForEnter : public WineProgram, public testing::WithParamInterface<bool> {};
+
+TEST_P(WaitForEnter, EndsOnEnterOrCtrlC) {
+  const bool pressEnter = GetParam();
+  Subprocess device = StartDevice(BuildName(Build::Windows), {"--idle-reset", "500"});
+  ASSERT_TRUE(Ready(device));
+  const std::string keyboard = (dir.Path() / "keyboard").string();
+  ASSERT_EQ(::mkfifo(keyboard.c_str(), 0600), 0);
+  const FileDescriptor keys(::open(keyboard.c_str(), O_RDWR));
+  std::vector<std::string> argv{"sh", "-c", "exec \"$@\" <\"$0\"", keyboard};
+  const std::vector<std::string> program = Command(Build::Windows, {Demo});
+  argv.insert(argv.end(), program.begin(), program.end());
+  Subprocess waiting = Start(Build::Windows, argv);
+  ASSERT_TRUE(waiting.WaitForOutput("Press Enter", 20s)) << waiting.Out() << waiting.Err();
+  if (pressEnter) {
+    ASSERT_EQ(::write(keys.Get(), "\r\n", 2), 2);
+  } else {
+    waiting.Signal(SIGINT);
+  }
+  EXPECT_EQ(waiting.Wait(RunTimeout), pressEnter ? 0 : 130) << waiting.Err();
+  const std::string said = pressEnter ? "Programming ok" : "Interrupted; COM1 closed";
+  EXPECT_NE(Lines(waiting.Out() + waiting.Err()).find(said), std::string::npos)
+      << waiting.Out() << waiting.Err();
+  if (pressEnter) {
+    EXPECT_EQ(device.Wait(10s), 0) << "the device saw a whole, valid session";
+  } else {
+    device.Signal(SIGTERM);
+    device.Wait(10s);
+    EXPECT_TRUE(Received(BuildName(Build::Windows), "wire").empty()) << "nothing was sent";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, WaitForEnter, testing::Bool(),
+                         [](const auto& key) { return std::string(key.param ? "Enter" : "CtrlC"); });
+
+// An FTDI adapter's latency timer, where its driver keeps it in the registry.
+struct LatencyCase {
+  int timerMs;
+  bool advised;
+};
+
+void PrintTo(const LatencyCase& latency, std::ostream* out) { *out << latency.timerMs << " ms"; }
+
+class FtdiLatency : public WineProgram, public testing::WithParamInterface<LatencyCase> {
+ protected:
+  static constexpr char Adapter[] = R"(HKLM\SYSTEM\CurrentControlSet\Enum\FTDIBUS\VID_0403+PID_6001+QVR001A)";
+
+  void TearDown() override {
+    if (!Wine::Missing()) Wine::Prefix().Reg({"delete", Adapter, "/f"});
+  }
+};
+
+TEST_P(FtdiLatency, IsAdvisedWithTheDriversOwnSetting) {
+  const std::string parameters = std::string(Adapter) + R"(\0000\Device Parameters)";
+  const Wine& wine = Wine::Prefix();
+  ASSERT_TRUE(wine.Reg({"add", parameters, "/v", "PortName", "/t", "REG_SZ", "/d", "COM1", "/f"}));
+  ASSERT_TRUE(wine.Reg({"add", parameters, "/v", "LatencyTimer", "/t", "REG_DWORD", "/d",
+                        std::to_string(GetParam().timerMs), "/f"}));
+  const RunResult run = Program(Build::Windows, {}, {"--yes", Demo});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string advice =
+      "COM1: the USB adapter holds each reply of the device for up to 16 ms (its latency timer); with 1026 "
+      "kernel handshakes and 6 records this download may take up to 16.5 s longer. Set the timer to 1 ms: in "
+      "Device Manager, open the port's Properties, then Port Settings, Advanced, Latency Timer (msec) (the "
+      "driver keeps it in HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\FTDIBUS\\VID_0403+PID_6001+"
+      "QVR001A\\0000\\Device Parameters).\n";
+  EXPECT_EQ(run.err.find(advice) != std::string::npos, GetParam().advised) << run.err;
+  EXPECT_EQ(run.err.find("latency timer") != std::string::npos, GetParam().advised) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Timers, FtdiLatency, testing::Values(LatencyCase{16, true}, LatencyCase{1, false}),
+                         [](const auto& latency) { return std::to_string(latency.param.timerMs) + "ms"; });
 
 }  // namespace
 }  // namespace qvr::test
