@@ -14,6 +14,7 @@
 
 #include "common/FileDescriptor.h"
 #include "images/LoadHexFile.h"
+#include "tests/support/Ser2net.h"
 #include "tests/support/TempDir.h"
 #include "tests/windows/Wine.h"
 
@@ -245,6 +246,37 @@ TEST_F(WineProgram, CtrlCClosesThePortAndTheNextRunProgramsTheDevice) {
   EXPECT_EQ(next.status, 0) << next.err;
   EXPECT_EQ(Received(BuildName(Build::Windows), "image"), Expected(Demo));
 }
+
+// A device behind ser2net on 127.0.0.1, reached over Winsock.
+class NetworkPort : public WineProgram, public testing::WithParamInterface<NetworkMode> {};
+
+TEST_P(NetworkPort, ProgramsTheDeviceBehindSer2net) {
+  const std::string name = BuildName(Build::Windows);
+  Subprocess device = StartDevice(name, {});
+  ASSERT_TRUE(Ready(device));
+  const Ser2net server(Wine::ComLink(), GetParam());
+  Subprocess program =
+      Start(Build::Windows, Wine::Command(QVR_WINDOWS_PROGRAM, {"--port", server.Url(), "--yes", Demo}));
+  EXPECT_EQ(program.Wait(RunTimeout), 0) << program.Err();
+  EXPECT_NE(Lines(program.Out()).find("Programming ok\n"), std::string::npos) << program.Out();
+  EXPECT_EQ(device.Wait(10s), 0) << "the device saw a whole, valid session";
+  EXPECT_EQ(Received(name, "image"), Expected(Demo));
+}
+
+TEST_P(NetworkPort, AServerThatIsNotThereIsExitStatus6WithWindowsReason) {
+  const RefusingLoopbackPort refusing;
+  const std::string url = LoopbackUrl(GetParam(), refusing.Port());
+  Subprocess program =
+      Start(Build::Windows, Wine::Command(QVR_WINDOWS_PROGRAM, {"--port", url, "--yes", Demo}));
+  EXPECT_EQ(program.Wait(RunTimeout), 6) << program.Err();
+  const std::string reason = url + ": cannot connect to 127.0.0.1:" + std::to_string(refusing.Port()) + ": ";
+  EXPECT_NE(Lines(program.Err()).find(reason), std::string::npos) << program.Err();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, NetworkPort, testing::Values(NetworkMode::Raw, NetworkMode::Rfc2217),
+                         [](const auto& mode) {
+                           return std::string(mode.param == NetworkMode::Raw ? "Tcp" : "Rfc2217");
+                         });
 
 // The wait for Enter after "Reset QVR before proceding", on a keyboard (a
 // FIFO) that the user either presses Enter on or interrupts.
