@@ -12,8 +12,7 @@
 #include "download/Downloader.h"
 #include "download/ProgramRecords.h"
 #include "download/Wire.h"
-#include "sim/DeviceSimulator.h"
-#include "sim/Pty.h"
+#include "tests/support/SimulatedDevice.h"
 
 namespace qvr::bench {
 
@@ -26,18 +25,14 @@ constexpr int DownloadRuns = 5;
 constexpr std::size_t AllRecords = ImageSize / BlockSize;
 
 double TimeOneDownload(const Images& images) {
-  sim::Pty pty;
-  sim::SimOptions options;
-  options.quiet = true;
-  const sim::DeviceSimulator device(options);
-  auto session = std::async(std::launch::async, [&] { return device.RunSession(pty); });
+  test::SimulatedDevice device;
   SilentFeedback feedback;
   Downloader downloader(images, feedback);
-  downloader.ComPort1.SetPort(pty.SlavePath());
+  downloader.ComPort1.SetPort(device.Path());
   const auto start = Clock::now();
   const ProgramResult result = downloader.ProgramDevice();
   const Seconds elapsed = Clock::now() - start;
-  if (result != ProgramResult::Programmed || !session.get().Ok()) {
+  if (result != ProgramResult::Programmed || !device.Finish().Ok()) {
     std::fprintf(stderr, "qvr-bench: the download failed\n");
     std::exit(1);
   }
@@ -53,7 +48,7 @@ void ReportInstantDownload() {
   const double elapsed = Median(runs);
   const double line = LineSeconds(LineBytesOfRun(AllRecords));
   std::printf("full download (kernel + 256 records), median of %d: %.3f s\n", DownloadRuns, elapsed);
-  std::printf("the same exchange on a 9600-baud line:             %.1f s\n", line);
+  std::printf("the same exchange on a %d-baud line:             %.1f s\n", WireLine.baud, line);
   std::printf("tool's own cost / line time:                       %.2f %% (target < 1 %%)\n",
               100.0 * elapsed / line);
 }

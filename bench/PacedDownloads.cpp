@@ -14,8 +14,7 @@
 #include "bench/SilentFeedback.h"
 #include "download/Downloader.h"
 #include "download/Wire.h"
-#include "sim/DeviceSimulator.h"
-#include "sim/Pty.h"
+#include "tests/support/SimulatedDevice.h"
 
 namespace qvr::bench {
 
@@ -24,27 +23,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 
-// The rate the download speaks at, so the simulated line matches LineSeconds().
-constexpr int LineBaud = 9600;
 constexpr int DevicesAtOnce = 4;
-
-// A simulated device on its own pty, serving one session on its own thread.
-struct PacedDevice {
-  PacedDevice() : simulator(Options()) {
-    session = std::async(std::launch::async, [this] { return simulator.RunSession(pty); });
-  }
-
-  static sim::SimOptions Options() {
-    sim::SimOptions options;
-    options.quiet = true;
-    options.baud = LineBaud;
-    return options;
-  }
-
-  sim::Pty pty;
-  const sim::DeviceSimulator simulator;
-  std::future<sim::SessionResult> session;
-};
 
 struct DownloadRun {
   Clock::time_point start;
@@ -76,18 +55,19 @@ DownloadRun Download(const Images& images, const std::string& port) {
 }
 
 std::vector<DownloadRun> DownloadAtOnce(const Images& images, int count) {
-  std::vector<std::unique_ptr<PacedDevice>> devices;
+  std::vector<std::unique_ptr<test::SimulatedDevice>> devices;
   std::vector<DownloadRun> runs(static_cast<std::size_t>(count));
   std::vector<std::unique_ptr<QThread>> threads;
   for (std::size_t i = 0; i < runs.size(); ++i) {
-    devices.push_back(std::make_unique<PacedDevice>());
+    // The simulated line runs at the download's own rate, so that it matches LineSeconds().
+    devices.push_back(std::make_unique<test::SimulatedDevice>(sim::SimOptions{.baud = WireLine.baud}));
     threads.emplace_back(QThread::create(
-        [&images, &run = runs[i], port = devices[i]->pty.SlavePath()] { run = Download(images, port); }));
+        [&images, &run = runs[i], port = devices[i]->Path()] { run = Download(images, port); }));
   }
   for (const auto& thread : threads) thread->start();
   for (const auto& thread : threads) thread->wait();
   for (std::size_t i = 0; i < runs.size(); ++i) {
-    if (runs[i].result != ProgramResult::Programmed || !devices[i]->session.get().Ok()) {
+    if (runs[i].result != ProgramResult::Programmed || !devices[i]->Finish().Ok()) {
       std::fprintf(stderr, "qvr-bench: paced download %zu of %d failed\n", i + 1, count);
       std::exit(1);
     }
@@ -115,7 +95,7 @@ void ReportPacedDownloads(std::size_t records) {
   const Images images = RandomImages(records);
   const double line = LineSeconds(LineBytesOfRun(records));
   std::printf("paced at %d baud, kernel + %zu records a device (--paced-records; 256 is a full image):\n",
-              LineBaud, records);
+              WireLine.baud, records);
   std::printf("  line time of one download:                       %.2f s\n", line);
 
   const std::vector<DownloadRun> alone = DownloadAtOnce(images, 1);

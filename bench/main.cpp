@@ -1,14 +1,11 @@
 // qvr-bench: the download's speed figures against simulated devices. See --help.
 #include <QCoreApplication>
 
-#include "bench/BenchImages.h"
 #include "bench/BenchOptions.h"
 #include "bench/InstantDownload.h"
 #include "bench/NetworkBench.h"
 #include "bench/PacedDownloads.h"
 #include "bench/ReplyWait.h"
-#include "download/ProgramRecords.h"
-#include "download/Wire.h"
 
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
@@ -16,6 +13,6 @@ int main(int argc, char** argv) {
   qvr::bench::ReportInstantDownload();
   qvr::bench::ReportReplyWait();
   qvr::bench::ReportPacedDownloads(options.pacedRecords);
-  qvr::bench::ReportNetworkDownloads(qvr::bench::RandomImages(qvr::ImageSize / qvr::BlockSize));
+  qvr::bench::ReportNetworkDownloads(options.pacedRecords);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <iomanip>
 
 #include "cli/ExitCodes.h"
+#include "cli/ExitStatus.h"
 #include "cli/LoadDiagnostics.h"
 #include "download/ProgramRecords.h"
 #include "download/Wire.h"
@@ -30,7 +31,7 @@ int CheckFile(const std::string& fileName, std::ostream& out, std::ostream& err)
   const LoadResult status = LoadHexFile(fileName, image, 0, &report);
   if (status != LoadResult::Loaded) {
     PrintLoadFailure(fileName, status, report, err);
-    return ExitCodeFor(status);
+    return ExitStatusFor(status);
   }
   const std::size_t records = CountDataRecords(image);
   const std::size_t lineBytes = records * (DataRecordLength + 1) + EndRecordLength;
@@ -38,7 +39,7 @@ int CheckFile(const std::string& fileName, std::ostream& out, std::ostream& err)
   PrintRanges(report, out);
   out << '\n'
       << records << " records of " << BlockSize << " bytes to send: " << lineBytes << " bytes, " << std::fixed
-      << std::setprecision(1) << LineSeconds(lineBytes) << " s at 9600 baud\n";
+      << std::setprecision(1) << LineSeconds(lineBytes) << " s at " << WireLine.baud << " baud\n";
   return ExitOk;
 }
 

@@ -17,6 +17,7 @@ enum ExitCode : int {
   ExitNoAcknowledge = 12,
   ExitKernelNotLoaded = 13,
   ExitSomeFailed = 14,
+  ExitReceiptNotWritten = 15,
   ExitUsage = 64,
   ExitHungUp = 129,       // 128 + SIGHUP
   ExitInterrupted = 130,  // 128 + SIGINT
@@ -46,6 +47,8 @@ inline constexpr ExitStatusRow ExitStatusTable[] = {
     {ExitKernelNotLoaded, "Can not load 'Velkor.a20' (the kernel is missing or broken; nothing was sent)"},
     {ExitSomeFailed,
      "not every device was programmed (several --port, or --repeat); each port's own result says why"},
+    {ExitReceiptNotWritten,
+     "a receipt could not be written to the --log file; no board was programmed after it"},
     {ExitUsage, "wrong usage"},
     {ExitHungUp, "stopped by SIGHUP (the terminal closed); the port is closed"},
     {ExitInterrupted, "interrupted (Ctrl-C, SIGINT); the port is closed"},

@@ -9,9 +9,8 @@ namespace qvr::cli {
 // between bytes, so the ports are closed before the program exits.
 const std::atomic<bool>& CatchInterrupts();
 
-// 128 + the signal that stopped the run: 130 for SIGINT, 143 for SIGTERM,
-// 129 for SIGHUP.
-int InterruptedStatus();
+// The signal that stopped the run; 0 when none did.
+int StopSignal();
 
 // Waits until the user presses Enter on `in`; false when the user
 // interrupted instead (or `in` ended after an interrupt).

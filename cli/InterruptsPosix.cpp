@@ -4,7 +4,6 @@
 #include <istream>
 #include <string>
 
-#include "cli/ExitCodes.h"
 #include "cli/Interrupts.h"
 
 namespace qvr::cli {
@@ -35,10 +34,7 @@ const std::atomic<bool>& CatchInterrupts() {
   return interrupted;
 }
 
-int InterruptedStatus() {
-  const int signal = stopSignal.load();
-  return signal == 0 ? ExitInterrupted : 128 + signal;
-}
+int StopSignal() { return stopSignal.load(); }
 
 // A stop signal ends the read (no SA_RESTART), as does the end of `in`.
 bool WaitForEnter(std::istream& in, const std::atomic<bool>& interrupted) {

@@ -4,7 +4,6 @@
 #include <memory>
 #include <thread>
 
-#include "cli/ExitCodes.h"
 #include "cli/Interrupts.h"
 
 namespace qvr::cli {
@@ -15,9 +14,13 @@ namespace {
 constexpr DWORD CloseGraceMs = 5000;
 // How often the wait for Enter looks at the interrupt flag.
 constexpr std::chrono::milliseconds EnterPollInterval(50);
+// The numbers of the Linux signals that mean the same, for the exit status:
+// Ctrl-C and Ctrl-Break as SIGINT, a console that went away as SIGHUP.
+constexpr int InterruptSignal = 2;
+constexpr int HangUpSignal = 1;
 
 std::atomic<bool> interrupted{false};
-std::atomic<int> stopStatus{0};
+std::atomic<int> stopSignal{0};
 
 bool ConsoleWentAway(DWORD event) {
   return event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
@@ -26,7 +29,7 @@ bool ConsoleWentAway(DWORD event) {
 // Runs on a thread of its own, which Windows starts for each event.
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   int none = 0;
-  stopStatus.compare_exchange_strong(none, ConsoleWentAway(event) ? ExitHungUp : ExitInterrupted);
+  stopSignal.compare_exchange_strong(none, ConsoleWentAway(event) ? HangUpSignal : InterruptSignal);
   interrupted.store(true);
   // Returning lets Windows end the program at once after a closed console:
   // hold it until the downloads have closed their ports and main returns.
@@ -63,10 +66,7 @@ bool WaitForEnter(std::istream&, const std::atomic<bool>& stop) {
   return !stop.load();
 }
 
-int InterruptedStatus() {
-  const int status = stopStatus.load();
-  return status == 0 ? ExitInterrupted : status;
-}
+int StopSignal() { return stopSignal.load(); }
 
 // Console events come on threads of their own; no thread needs keeping them off.
 void BlockInterruptsInThisThread() {}

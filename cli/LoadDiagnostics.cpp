@@ -1,24 +1,9 @@
 #include "cli/LoadDiagnostics.h"
 
-#include "cli/ExitCodes.h"
 #include "images/HexFormat.h"
 #include "images/LoadMessages.h"
 
 namespace qvr::cli {
-
-int ExitCodeFor(LoadResult status) {
-  switch (status) {
-    case LoadResult::Loaded:
-      return ExitOk;
-    case LoadResult::CannotOpen:
-      return ExitFileMissing;
-    case LoadResult::AddressOutOfRange:
-      return ExitAddressOutOfRange;
-    case LoadResult::ChecksumError:
-      break;
-  }
-  return ExitChecksumError;
-}
 
 std::string LoadFailureWhere(const std::string& fileName, const LoadReport& report) {
   std::string where = fileName + ':';

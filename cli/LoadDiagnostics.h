@@ -7,8 +7,6 @@
 
 namespace qvr::cli {
 
-int ExitCodeFor(LoadResult status);
-
 // Where the file went wrong: "prog.a20:3: record 1 (address 0300): reason".
 std::string LoadFailureWhere(const std::string& fileName, const LoadReport& report);
 

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <QJsonObject>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "download/Downloader.h"
 #include "download/Feedback.h"
-#include "ports/PortInfo.h"
 
 namespace qvr::cli {
 
@@ -32,24 +30,16 @@ struct Outcome {
   double seconds = 0;
 };
 
-int ExitStatusFor(ProgramResult result);
-
 // The outcome of a download that ended with `result`, its message taken from
 // the feedback and its detail worked out from where the download stopped.
 Outcome MakeOutcome(const std::string& port, ProgramResult result, std::optional<Message> message,
                     const RunDetail& run, double seconds);
 
+// True when `text` begins with the port's name, as the port's own errors
+// do: it needs no other mention of the port.
+bool NamesPort(const std::string& port, const std::string& text);
+
 // "Sent 1234 bytes and 12 records (12 acknowledged) in 2.1 s; the line alone takes 1.3 s at 9600 baud".
 std::string SummaryLine(const Outcome& outcome);
-
-// The `result` object of --json.
-QJsonObject ResultObject(const Outcome& outcome, const FileFacts& file);
-
-// The receipt of one board for --log.
-QJsonObject ReceiptObject(const Outcome& outcome, const FileFacts& file,
-                          const std::optional<PortDescription>& adapter);
-
-// The `message` object of --json.
-QJsonObject MessageObject(const std::string& port, const Message& message);
 
 }  // namespace qvr::cli

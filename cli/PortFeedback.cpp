@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/FailureDetail.h"
+#include "cli/JsonEvents.h"
 #include "download/Wire.h"
 
 namespace qvr::cli {
@@ -30,10 +31,6 @@ PortFeedback::PortFeedback(Screen& screen, std::string port, int slot, std::stri
       label_(std::move(label)),
       keepPhaseLines_(keepPhaseLines) {}
 
-QJsonObject PortFeedback::Event(const char* name) const {
-  return {{"event", name}, {"port", QString::fromStdString(port_)}};
-}
-
 void PortFeedback::PhaseStarted(Phase phase, int steps) {
   const bool again = phase_ == phase;
   if (!again && keepPhaseLines_) EndLine();
@@ -47,10 +44,7 @@ void PortFeedback::PhaseStarted(Phase phase, int steps) {
   // A station probing for its next board starts the probe again and again;
   // the phase is named once.
   if (again) return;
-  QJsonObject event = Event("phase");
-  event["phase"] = QString::fromStdString(PhaseKey(phase));
-  if (steps > 0) event["total"] = steps;
-  screen_.Json(event);
+  screen_.Json(PhaseObject(port_, phase, steps));
   std::string line = label_ + PhaseTitle(phase);
   if (steps > 0) line += " (" + std::to_string(steps) + ")";
   if (phase == Phase::Erase) line += " (up to " + std::to_string(EraseSeconds) + " s)";
@@ -67,11 +61,7 @@ void PortFeedback::ShowProgress(const Progress& progress) {
   const int tenth = steps_ > 0 ? static_cast<int>(10LL * done / steps_) : 10;
   if (tenth == jsonTenth_) return;
   jsonTenth_ = tenth;
-  QJsonObject event = Event("progress");
-  event["phase"] = QString::fromStdString(PhaseKey(*phase_));
-  event["done"] = done;
-  event["total"] = steps_;
-  screen_.Json(event);
+  screen_.Json(ProgressObject(port_, *phase_, done, steps_));
 }
 
 void PortFeedback::Waiting() {
@@ -82,11 +72,7 @@ void PortFeedback::Waiting() {
   shownSeconds_ = seconds;
   DrawLive();
   if (*phase_ != Phase::Erase) return;
-  QJsonObject event = Event("progress");
-  event["phase"] = QString::fromStdString(PhaseKey(*phase_));
-  event["done"] = static_cast<int>(seconds);
-  event["total"] = EraseSeconds;
-  screen_.Json(event);
+  screen_.Json(ProgressObject(port_, *phase_, static_cast<int>(seconds), EraseSeconds));
 }
 
 void PortFeedback::EndLine() {

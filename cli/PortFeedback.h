@@ -31,14 +31,12 @@ class PortFeedback : public Feedback {
   // The live line ends; it stays on a terminal when phases keep their lines.
   void EndLine();
   const std::string& Label() const { return label_; }
-  const std::string& Port() const { return port_; }
 
  private:
   using Clock = std::chrono::steady_clock;
 
   void DrawLive();
   std::string StepsText(double elapsed) const;
-  QJsonObject Event(const char* name) const;
 
   Screen& screen_;
   const std::string port_;

@@ -16,6 +16,12 @@ constexpr std::array ComNames{"COM1", "COM2", "COM3", "COM4"};
 
 void AddComName(std::vector<ListedPort>& ports, const std::string& comName) {
   const std::string device = DeviceForPort(comName);
+  // A COMn that QVR_COMn points at a serial device server: the server is its port.
+  if (NamesNetworkPort(device)) {
+    ports.push_back(
+        {.port = {.device = device, .description = "port on a serial device server"}, .comNames = {comName}});
+    return;
+  }
   const auto identity = SerialDeviceIdentity(device);
   if (!identity) return;
   const auto same = std::ranges::find_if(

@@ -52,17 +52,23 @@ class PortRun {
   bool PortOpen() const { return portOpen_; }
   void Wait();
   const std::string& Port() const { return port_; }
-  const std::string& Label() const { return feedback_.Label(); }
   // Only after Wait().
   const std::vector<Outcome>& Outcomes() const { return outcomes_; }
 
  private:
   void Run(std::latch& opened, const std::shared_future<bool>& go);
+  bool OpenPort(Downloader& downloader);
+  Outcome CannotOpenOutcome(const Downloader& downloader, double seconds) const;
   void AdviseOnLatency(const ComPort& port);
   void Serve(Downloader& downloader);
+  bool AwaitPort(Downloader& downloader, const Outcome& outcome, int board);
   Outcome ProgramDevice(Downloader& downloader);
   bool PauseAfterFailure();
-  void Report(const Outcome& outcome);
+  // False when the user ended the station meanwhile.
+  bool Sleep(int milliseconds) const;
+  std::string Labelled(const std::string& text) const;
+  // False when the board's receipt could not be written.
+  bool Report(const Outcome& outcome);
 
   const RunSetup& setup_;
   const std::string port_;

@@ -5,8 +5,10 @@
 #include <latch>
 
 #include "cli/ExitCodes.h"
+#include "cli/ExitStatus.h"
 #include "cli/FileDigest.h"
 #include "cli/Interrupts.h"
+#include "cli/JsonEvents.h"
 #include "cli/LoadDiagnostics.h"
 #include "cli/PortList.h"
 #include "cli/PortRun.h"
@@ -102,7 +104,7 @@ void RunAll(std::vector<std::unique_ptr<PortRun>>& runs, Screen& screen, const O
 
 // With several ports or at a station: how each port did and how all did.
 int Summarize(const std::vector<std::unique_ptr<PortRun>>& runs, Screen& screen, const Options& options,
-              bool interrupted) {
+              bool interrupted, bool receiptFailed) {
   std::vector<Outcome> all;
   std::vector<std::pair<std::string, Tally>> ports;
   for (const auto& run : runs) {
@@ -110,7 +112,7 @@ int Summarize(const std::vector<std::unique_ptr<PortRun>>& runs, Screen& screen,
     ports.emplace_back(run->Port(), Count(run->Outcomes()));
   }
   const Tally tally = Count(all);
-  const int status = TallyStatus(tally, interrupted);
+  const int status = WithReceipts(TallyStatus(tally, interrupted), receiptFailed);
   if (options.repeat) {
     for (const auto& [port, portTally] : ports) screen.Info(StationLine(port, portTally));
   }
@@ -150,7 +152,7 @@ int ProgramFile(const Options& options, Console console) {
     screen.Failure(message.text);
     screen.Json(MessageObject(SinglePort(options), message));
     return ReportFailureBeforePorts(screen, message, LoadFailureWhere(options.file, report),
-                                    ExitCodeFor(images.LoadStatus), options, file);
+                                    ExitStatusFor(images.LoadStatus), options, file);
   }
 
   std::unique_ptr<ReceiptLog> receipts;
@@ -176,8 +178,10 @@ int ProgramFile(const Options& options, Console console) {
                                              several ? port + ": " : "", !several));
   }
   RunAll(runs, screen, options, console.in, interrupted);
-  if (!several && !options.repeat) return runs.front()->Outcomes().back().exitStatus;
-  return Summarize(runs, screen, options, interrupted);
+  const bool receiptFailed = receipts && receipts->Failed();
+  if (!several && !options.repeat)
+    return WithReceipts(runs.front()->Outcomes().back().exitStatus, receiptFailed);
+  return Summarize(runs, screen, options, interrupted, receiptFailed);
 }
 
 int ListPorts(std::ostream& out) {

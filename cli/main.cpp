@@ -1,25 +1,45 @@
 #include <QCoreApplication>
+#include <csignal>
 #include <iostream>
 
 #include "cli/CheckCommand.h"
 #include "cli/ExitCodes.h"
 #include "cli/Options.h"
 #include "cli/ProgramCommand.h"
+#include "cli/RawArguments.h"
 #include "cli/Terminal.h"
 #include "common/Version.h"
 
 using namespace qvr::cli;
 
+namespace {
+
+// File names go to the system as the bytes the user gave.
+void TakeFileNamesAsGiven(Options& options, const RawArguments& arguments) {
+  options.file = arguments.Bytes(options.file);
+  options.kernel = arguments.Bytes(options.kernel);
+  options.logFile = arguments.Bytes(options.logFile);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   // The serial port needs Qt's application object for its event plumbing.
   QCoreApplication application(argc, argv);
+  // A reader that goes away (qvr-program | head) must not end a download
+  // half-way or lose a receipt: writes to it fail instead, and are let go.
+  // Windows has no such signal: there they fail already.
+#ifdef SIGPIPE
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+  const RawArguments arguments(argc, argv);
   std::string error;
-  // Qt's own copy: on Windows it holds the wide command line, "Ä.a20" whatever the code page.
-  const auto options = ParseOptions(QCoreApplication::arguments(), error);
+  auto options = ParseOptions(arguments.Text(), error);
   if (!options) {
     std::cerr << "qvr-program: " << error << ". Try 'qvr-program --help'.\n";
     return ExitUsage;
   }
+  TakeFileNamesAsGiven(*options, arguments);
   switch (options->command) {
     case Command::Help:
       std::cout << HelpText();

@@ -12,7 +12,8 @@ namespace qvr {
 // For reading, without ever blocking: a FIFO or a device opens at once.
 int OpenFileForReading(const std::string& name);
 
-// For appending, created (rw-r--r--) when missing.
+// For appending, created (rw-r--r--) when missing, without waiting: a FIFO
+// that nobody reads from fails (ENXIO) instead of waiting for a reader.
 int OpenFileForAppending(const std::string& name);
 
 }  // namespace qvr

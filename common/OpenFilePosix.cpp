@@ -9,7 +9,7 @@ int OpenFileForReading(const std::string& name) {
 }
 
 int OpenFileForAppending(const std::string& name) {
-  return ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  return ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
 }
 
 }  // namespace qvr

@@ -21,7 +21,7 @@ namespace qvr {
 
 namespace {
 
-// A byte leaves at about 1 ms per byte at 9600 baud; a write that has not
+// A byte leaves in about a millisecond at the download's rate; a write that has not
 // gone out after this long means a stuck driver or adapter.
 constexpr int WriteTimeoutMs = 2000;
 
@@ -57,7 +57,7 @@ std::string FailureReason(QSerialPort& port) {
 // the line hangs up while idle.
 class SerialPort : public PortBackend {
  public:
-  SerialPort(const PortAddress& port, const LineSettings& line);
+  SerialPort(const PortAddress& port, const PortOptions& options);
 
   bool IsOpen() const override { return port_.isOpen(); }
   std::optional<AdapterLatency> Latency() const override { return latency_; }
@@ -82,9 +82,9 @@ class SerialPort : public PortBackend {
   bool hungUp_ = false;  // the line hung up and was let go of
 };
 
-SerialPort::SerialPort(const PortAddress& port, const LineSettings& line) : address_(port) {
+SerialPort::SerialPort(const PortAddress& port, const PortOptions& options) : address_(port) {
   port_.setPortName(QString::fromStdString(address_.device));
-  ConfigureLine(port_, line);
+  ConfigureLine(port_, options.line);
   if (!port_.open(QIODevice::ReadWrite)) FailToOpen();
   LockDevice();
   HoldModemLinesInactive(port_);
@@ -195,8 +195,8 @@ void SerialPort::Fail(const std::string& what) {
 
 }  // namespace
 
-std::unique_ptr<PortBackend> OpenSerialPort(const PortAddress& port, const LineSettings& line) {
-  return std::make_unique<SerialPort>(port, line);
+std::unique_ptr<PortBackend> OpenSerialPort(const PortAddress& port, const PortOptions& options) {
+  return std::make_unique<SerialPort>(port, options);
 }
 
 }  // namespace qvr

@@ -27,7 +27,7 @@ std::wstring DevicePath(const std::string& device) {
 // which behave alike on Windows and under wine.
 class SerialPort : public PortBackend {
  public:
-  SerialPort(const PortAddress& port, const LineSettings& line);
+  SerialPort(const PortAddress& port, const PortOptions& options);
 
   std::optional<AdapterLatency> Latency() const override { return latency_; }
   void Purge() override;
@@ -47,7 +47,7 @@ class SerialPort : public PortBackend {
   std::optional<AdapterLatency> latency_;
 };
 
-SerialPort::SerialPort(const PortAddress& port, const LineSettings& line) : address_(port) {
+SerialPort::SerialPort(const PortAddress& port, const PortOptions& options) : address_(port) {
   // No sharing: the port is this program's alone while it is open.
   handle_.Reset(::CreateFileW(DevicePath(port.device).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                               OPEN_EXISTING, 0, nullptr));
@@ -58,7 +58,7 @@ SerialPort::SerialPort(const PortAddress& port, const LineSettings& line) : addr
     }
     throw PortError(port.description + ": " + Win32ErrorText(error));
   }
-  Configure(line);
+  Configure(options.line);
   latency_ = ReadAdapterLatency(port.description, port.device);
 }
 
@@ -129,8 +129,8 @@ void SerialPort::Fail(const std::string& what, DWORD error) const {
 
 }  // namespace
 
-std::unique_ptr<PortBackend> OpenSerialPort(const PortAddress& port, const LineSettings& line) {
-  return std::make_unique<SerialPort>(port, line);
+std::unique_ptr<PortBackend> OpenSerialPort(const PortAddress& port, const PortOptions& options) {
+  return std::make_unique<SerialPort>(port, options);
 }
 
 }  // namespace qvr

@@ -340,13 +340,14 @@ TEST_P(FtdiLatency, IsAdvisedWithTheDriversOwnSetting) {
                         std::to_string(GetParam().timerMs), "/f"}));
   const RunResult run = Program(Build::Windows, {}, {"--yes", Demo});
   EXPECT_EQ(run.status, 0) << run.err;
-  const std::string advice =
-      "COM1: the USB adapter holds each reply of the device for up to 16 ms (its latency timer); with 1026 "
-      "kernel handshakes and 6 records this download may take up to 16.5 s longer. Set the timer to 1 ms: in "
-      "Device Manager, open the port's Properties, then Port Settings, Advanced, Latency Timer (msec) (the "
-      "driver keeps it in HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\FTDIBUS\\VID_0403+PID_6001+"
-      "QVR001A\\0000\\Device Parameters).\n";
-  EXPECT_EQ(run.err.find(advice) != std::string::npos, GetParam().advised) << run.err;
+  // What it costs is LatencyAdvice's to count; where to lower it is Windows' own.
+  const std::string held = "COM1: the USB adapter holds each reply of the device for up to 16 ms";
+  const std::string where =
+      "Set the timer to 1 ms: in Device Manager, open the port's Properties, then Port Settings, Advanced, "
+      "Latency Timer (msec) (the driver keeps it in HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\"
+      "FTDIBUS\\VID_0403+PID_6001+QVR001A\\0000\\Device Parameters).\n";
+  EXPECT_EQ(run.err.find(held) != std::string::npos, GetParam().advised) << run.err;
+  EXPECT_EQ(run.err.find(where) != std::string::npos, GetParam().advised) << run.err;
   EXPECT_EQ(run.err.find("latency timer") != std::string::npos, GetParam().advised) << run.err;
 }
 

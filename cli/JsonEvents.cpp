@@ -1,0 +1,135 @@
+#include "cli/JsonEvents.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <cmath>
+
+#include "cli/FailureDetail.h"
+#include "cli/PortList.h"
+#include "common/Version.h"
+#include "download/Wire.h"
+
+namespace qvr::cli {
+
+namespace {
+
+double Rounded(double seconds) { return std::round(seconds * 1000) / 1000; }
+
+QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+QJsonObject MessageObject(const std::string& port, const Message& message) {
+  QJsonObject object{
+      {"event", "message"},
+      {"text", Text(message.text)},
+      {"caption", Text(message.caption)},
+      {"icon", message.icon == MessageIcon::Error ? "error" : "information"},
+  };
+  if (!port.empty()) object["port"] = Text(port);
+  return object;
+}
+
+QJsonObject LatencyObject(const std::string& port, const AdapterLatency& latency, const std::string& advice) {
+  return {{"event", "latency"}, {"port", Text(port)}, {"timer_ms", latency.timerMs}, {"text", Text(advice)}};
+}
+
+QJsonObject ReceiptErrorObject(const std::string& port, const std::string& error) {
+  return {{"event", "receipt-error"}, {"port", Text(port)}, {"error", Text(error)}};
+}
+
+QJsonObject PhaseObject(const std::string& port, Phase phase, int steps) {
+  QJsonObject event{{"event", "phase"}, {"port", Text(port)}, {"phase", Text(PhaseKey(phase))}};
+  if (steps > 0) event["total"] = steps;
+  return event;
+}
+
+QJsonObject ProgressObject(const std::string& port, Phase phase, int done, int total) {
+  return {{"event", "progress"},
+          {"port", Text(port)},
+          {"phase", Text(PhaseKey(phase))},
+          {"done", done},
+          {"total", total}};
+}
+
+QJsonObject ResultObject(const Outcome& outcome, const FileFacts& file) {
+  const RunDetail& run = outcome.run;
+  QJsonObject result{
+      {"event", "result"},
+      {"exit", outcome.exitStatus},
+      {"message", Text(outcome.message.text)},
+      {"detail", Text(outcome.detail)},
+      {"phase", Text(run.phase ? PhaseKey(*run.phase) : "open")},
+      {"port", Text(outcome.port)},
+      {"file", Text(file.name)},
+      {"sha256", Text(file.sha256)},
+      {"records_sent", run.recordsSent},
+      {"records_acknowledged", run.recordsAcknowledged},
+      {"bytes_sent", static_cast<qint64>(run.bytesSent)},
+      {"seconds", Rounded(outcome.seconds)},
+      {"line_seconds", Rounded(LineSeconds(run.bytesSent))},
+  };
+  if (outcome.board > 0) result["board"] = outcome.board;
+  return result;
+}
+
+QJsonObject SummaryObject(const Tally& tally, int status,
+                          const std::vector<std::pair<std::string, Tally>>& ports) {
+  QJsonArray failures;
+  for (const Outcome* failure : tally.failures) {
+    QJsonObject entry{{"port", Text(failure->port)},
+                      {"exit", failure->exitStatus},
+                      {"message", Text(failure->message.text)},
+                      {"detail", Text(failure->detail)}};
+    if (failure->board > 0) entry["board"] = failure->board;
+    failures.append(entry);
+  }
+  QJsonArray perPort;
+  for (const auto& [port, portTally] : ports) {
+    perPort.append(QJsonObject{{"port", Text(port)},
+                               {"programmed", portTally.programmed},
+                               {"failed", portTally.failed},
+                               {"interrupted", portTally.interrupted},
+                               {"seconds_per_board", portTally.SecondsPerBoard()}});
+  }
+  return {{"event", "summary"},
+          {"exit", status},
+          {"programmed", tally.programmed},
+          {"failed", tally.failed},
+          {"interrupted", tally.interrupted},
+          {"failures", failures},
+          {"ports", perPort}};
+}
+
+QJsonObject ReceiptObject(const Outcome& outcome, const FileFacts& file,
+                          const std::optional<PortDescription>& adapter) {
+  QJsonArray ranges;
+  for (const std::string& range : file.ranges) ranges.append(Text(range));
+  QJsonValue usb;
+  if (adapter && adapter->usbId) {
+    usb = QJsonObject{{"usb", Text(UsbIdText(adapter->usbId))}, {"serial", Text(adapter->serialNumber)}};
+  }
+  return {
+      {"time", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
+      {"port", Text(outcome.port)},
+      {"adapter", usb},
+      {"board", outcome.board},
+      {"file", Text(file.name)},
+      {"sha256", Text(file.sha256)},
+      {"kernel", Text(file.kernelName)},
+      {"kernel_sha256", Text(file.kernelSha256)},
+      {"ranges", ranges},
+      {"records_sent", outcome.run.recordsSent},
+      {"records_acknowledged", outcome.run.recordsAcknowledged},
+      {"result", outcome.result == ProgramResult::Programmed    ? "programmed"
+                 : outcome.result == ProgramResult::Interrupted ? "interrupted"
+                                                                : "failed"},
+      {"message", Text(outcome.message.text)},
+      {"detail", Text(outcome.detail)},
+      {"exit", outcome.exitStatus},
+      {"seconds", Rounded(outcome.seconds)},
+      {"version", VersionText},
+  };
+}
+
+}  // namespace qvr::cli
