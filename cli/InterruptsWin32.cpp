@@ -14,10 +14,9 @@ namespace {
 constexpr DWORD CloseGraceMs = 5000;
 // How often the wait for Enter looks at the interrupt flag.
 constexpr std::chrono::milliseconds EnterPollInterval(50);
-// The numbers of the Linux signals that mean the same, for the exit status:
-// Ctrl-C and Ctrl-Break as SIGINT, a console that went away as SIGHUP.
+// Ctrl-C, Ctrl-Break and closing the console all end a download as the
+// Linux SIGINT does: exit status 130.
 constexpr int InterruptSignal = 2;
-constexpr int HangUpSignal = 1;
 
 std::atomic<bool> interrupted{false};
 std::atomic<int> stopSignal{0};
@@ -29,7 +28,7 @@ bool ConsoleWentAway(DWORD event) {
 // Runs on a thread of its own, which Windows starts for each event.
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   int none = 0;
-  stopSignal.compare_exchange_strong(none, ConsoleWentAway(event) ? HangUpSignal : InterruptSignal);
+  stopSignal.compare_exchange_strong(none, InterruptSignal);
   interrupted.store(true);
   // Returning lets Windows end the program at once after a closed console:
   // hold it until the downloads have closed their ports and main returns.
