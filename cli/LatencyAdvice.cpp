@@ -17,8 +17,7 @@ std::string LatencyAdvice(const AdapterLatency& latency, std::size_t dataRecords
   text << latency.port << ": the USB adapter holds each reply of the device for up to " << latency.timerMs
        << " ms (its latency timer); with " << KernelHandshakes << " kernel handshakes and " << dataRecords
        << " records this download may take up to " << std::fixed << std::setprecision(1) << extraSeconds
-       << " s longer. Set the timer to 1 ms: echo 1 | sudo tee " << latency.timerFile
-       << ", or install the udev rule for USB serial adapters that comes with the package.";
+       << " s longer. Set the timer to 1 ms: " << LowerTimerAdvice(latency) << ".";
   return text.str();
 }
 

@@ -74,9 +74,7 @@ bool AskForReset(Screen& screen, const Options& options, std::istream& in,
   screen.Prompt(reset.text);
   screen.Prompt(options.ports.size() > 1 ? "Press Enter when the devices are in bootstrap mode."
                                          : "Press Enter when the device is in bootstrap mode.");
-  std::string line;
-  std::getline(in, line);
-  return !interrupted;
+  return WaitForEnter(in, interrupted);
 }
 
 // Opens every port, asks for the reset once, and lets the downloads go.

@@ -1,6 +1,5 @@
 #include "cli/ReceiptLog.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <QJsonDocument>
@@ -8,15 +7,14 @@
 #include <cstring>
 
 #include "common/FileDescriptor.h"
+#include "common/OpenFile.h"
 
 namespace qvr::cli {
 
 namespace {
 
-// Without O_NONBLOCK, opening a FIFO nobody reads from waits for a reader.
 FileDescriptor OpenForAppending(const std::string& fileName) {
-  return FileDescriptor(
-      ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644));
+  return FileDescriptor(OpenFileForAppending(fileName));
 }
 
 std::string Reason(int error) {

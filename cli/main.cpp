@@ -1,6 +1,3 @@
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <csignal>
 #include <iostream>
@@ -11,16 +8,12 @@
 #include "cli/Options.h"
 #include "cli/ProgramCommand.h"
 #include "cli/RawArguments.h"
+#include "cli/Terminal.h"
 #include "common/Version.h"
 
 using namespace qvr::cli;
 
 namespace {
-
-int TerminalColumns() {
-  winsize size{};
-  return ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
-}
 
 // File names go to the system as the bytes the user gave.
 void TakeFileNamesAsGiven(Options& options, const RawArguments& arguments) {
@@ -37,7 +30,10 @@ int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
   // A reader that goes away (qvr-program | head) must not end a download
   // half-way or lose a receipt: writes to it fail instead, and are let go.
+  // Windows has no such signal: there they fail already.
+#ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);
+#endif
   const RawArguments arguments(argc, argv);
   std::string error;
   auto options = ParseOptions(arguments.Text(), error);
@@ -65,8 +61,7 @@ int main(int argc, char** argv) {
     case Command::ListPorts:
       return ListPorts(std::cout);
     case Command::Program:
-      return ProgramFile(*options,
-                         {std::cin, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, TerminalColumns()});
+      return ProgramFile(*options, {std::cin, std::cout, std::cerr, ErrorsGoToTerminal(), TerminalColumns()});
   }
   return ExitUsage;
 }

@@ -1,16 +1,6 @@
 #include "ports/TcpConnection.h"
 
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <memory>
 #include <thread>
 
 #include "ports/PortError.h"
@@ -33,76 +23,42 @@ constexpr std::chrono::milliseconds LingerMargin(100);
 // Long waits are cut into slices this long to look at the interrupt flag.
 constexpr int WaitSliceMs = 50;
 
-struct AddressListDeleter {
-  void operator()(addrinfo* list) const { ::freeaddrinfo(list); }
-};
-using AddressList = std::unique_ptr<addrinfo, AddressListDeleter>;
-
-AddressList Resolve(const PortAddress& port) {
-  const NetworkAddress& address = port.server;
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV;
-  addrinfo* list = nullptr;
-  const int status = ::getaddrinfo(address.host.c_str(), std::to_string(address.port).c_str(), &hints, &list);
-  if (status != 0) {
-    throw PortError(port.description + ": cannot resolve " + address.host + ": " +
-                    (status == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(status)));
-  }
-  return AddressList(list);
-}
-
-int SocketError(int fd) {
-  int error = 0;
-  socklen_t length = sizeof error;
-  ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
-  return error;
-}
-
 }  // namespace
 
 TcpConnection::TcpConnection(const PortAddress& port, const PortOptions& options)
     : port_(port), options_(options), peer_(HostAndPort(port.server)) {
-  const AddressList list = Resolve(port_);
+  const AddressList list = ResolveServer(port_);
   int error = 0;
-  for (const addrinfo* entry = list.get(); entry != nullptr && !socket_.IsOpen(); entry = entry->ai_next) {
+  for (const addrinfo* entry = list.get(); entry != nullptr && !socket_.IsOpen();
+       entry = NextAddress(entry)) {
     socket_ = Connect(*entry, error);
   }
   if (!socket_.IsOpen()) {
-    throw PortError(port_.description + ": cannot connect to " + peer_ + ": " + std::strerror(error));
+    throw PortError(port_.description + ": cannot connect to " + peer_ + ": " + SocketErrorText(error));
   }
-  const int on = 1;
-  ::setsockopt(socket_.Get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  socket_.SendAtOnce();
 }
 
-FileDescriptor TcpConnection::Connect(const addrinfo& entry, int& error) const {
-  FileDescriptor fd(
-      ::socket(entry.ai_family, entry.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, entry.ai_protocol));
-  if (!fd.IsOpen()) {
-    error = errno;
-    return fd;
+Socket TcpConnection::Connect(const addrinfo& entry, int& error) const {
+  bool pending = false;
+  Socket socket = Socket::StartConnect(entry, error, pending);
+  if (pending) {
+    error =
+        WaitOn(socket, Socket::Event::Writable, ConnectTimeoutMs) ? socket.PendingError() : TimedOutError();
   }
-  if (::connect(fd.Get(), entry.ai_addr, entry.ai_addrlen) == 0) return fd;
-  error = errno;
-  if (error == EINPROGRESS) {
-    error = WaitOn(fd.Get(), POLLOUT, ConnectTimeoutMs) ? SocketError(fd.Get()) : ETIMEDOUT;
-  }
-  if (error != 0) fd.Reset();
-  return fd;
+  if (error != 0) return {};
+  return socket;
 }
 
 // Signals do not shorten the wait; the interrupt flag does.
-bool TcpConnection::WaitOn(int fd, short events, int timeoutMs) const {
+bool TcpConnection::WaitOn(const Socket& socket, Socket::Event event, int timeoutMs) const {
   const Deadline deadline = Deadline::In(timeoutMs);
   for (;;) {
     ThrowIfInterrupted(options_.interrupt);
     const int slice = deadline.SliceMs(WaitSliceMs);
-    pollfd entry{fd, events, 0};
-    const int ready = ::poll(&entry, 1, slice);
-    if (ready > 0) return true;
-    if (ready < 0 && errno != EINTR) return true;  // the following call reports the error
-    if (ready == 0 && slice == 0) return false;
+    const Socket::Wait wait = socket.WaitFor(event, slice);
+    if (wait == Socket::Wait::Ready) return true;  // or failed: the following call reports the error
+    if (wait == Socket::Wait::TimedOut && slice == 0) return false;
   }
 }
 
@@ -127,14 +83,10 @@ void TcpConnection::Send(const std::vector<std::uint8_t>& bytes, const char* wha
   FailIfClosed(what);
   std::size_t sent = 0;
   while (sent < bytes.size()) {
-    const ssize_t n = ::send(socket_.Get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n > 0) {
-      sent += static_cast<std::size_t>(n);
-    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      if (!WaitFor(POLLOUT, SendTimeoutMs)) Fail(what, ETIMEDOUT);
-    } else if (errno != EINTR) {
-      Fail(what, errno);
-    }
+    const Socket::Transfer transfer = socket_.Send(bytes.data() + sent, bytes.size() - sent);
+    if (transfer.error != 0) Fail(what, transfer.error);
+    sent += transfer.count;
+    if (transfer.wouldBlock && !WaitFor(Socket::Event::Writable, SendTimeoutMs)) Fail(what, TimedOutError());
   }
 }
 
@@ -153,8 +105,9 @@ std::vector<std::uint8_t> TcpConnection::TakeWaiting(const char* what) {
   std::vector<std::uint8_t> waiting(buffer_.begin() + static_cast<std::ptrdiff_t>(next_), buffer_.end());
   buffer_.clear();
   next_ = 0;
-  int queued = 0;
-  if (::ioctl(socket_.Get(), FIONREAD, &queued) != 0) Fail(what, errno);
+  int error = 0;
+  int queued = socket_.Queued(error);
+  if (queued < 0) Fail(what, error);
   while (queued > 0 && Fill(0, what)) {
     const std::size_t taken = std::min(buffer_.size(), static_cast<std::size_t>(queued));
     waiting.insert(waiting.end(), buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(taken));
@@ -165,16 +118,13 @@ std::vector<std::uint8_t> TcpConnection::TakeWaiting(const char* what) {
 }
 
 bool TcpConnection::Fill(int timeoutMs, const char* what) {
-  if (!WaitFor(POLLIN, timeoutMs)) return false;
+  if (!WaitFor(Socket::Event::Readable, timeoutMs)) return false;
   buffer_.resize(ReceiveChunk);
   next_ = 0;
-  ssize_t n = -1;
-  do {
-    n = ::recv(socket_.Get(), buffer_.data(), buffer_.size(), 0);
-  } while (n < 0 && errno == EINTR);
-  if (n == 0) Closed(what);
-  if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) Fail(what, errno);
-  buffer_.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  const Socket::Transfer received = socket_.Receive(buffer_.data(), buffer_.size());
+  if (received.closed) Closed(what);
+  if (received.error != 0) Fail(what, received.error);
+  buffer_.resize(received.count);
   return !buffer_.empty();
 }
 
@@ -187,22 +137,27 @@ bool TcpConnection::Fill(int timeoutMs, const char* what) {
 void TcpConnection::Finish() {
   const char* what = "cannot finish";
   SleepUntil(lineFree_ + LingerMargin);
-  if (const int error = SocketError(socket_.Get()); error != 0) Fail(what, error);
-  if (::shutdown(socket_.Get(), SHUT_WR) != 0) Fail(what, errno == ENOTCONN ? ECONNRESET : errno);
+  if (const int error = socket_.PendingError(); error != 0) Fail(what, error);
+  if (const int error = socket_.ShutdownSending(); error != 0) Fail(what, error);
   const Deadline deadline = Deadline::In(CloseTimeoutMs);
   std::uint8_t drained[ReceiveChunk];
-  while (WaitFor(POLLIN, deadline.LeftMs())) {
-    const ssize_t n = ::recv(socket_.Get(), drained, sizeof drained, 0);
-    if (n == 0) return;
-    if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) Fail(what, errno);
+  while (WaitFor(Socket::Event::Readable, deadline.LeftMs())) {
+    const Socket::Transfer received = socket_.Receive(drained, sizeof drained);
+    if (received.closed) return;
+    if (received.error != 0) Fail(what, received.error);
   }
 }
 
 void TcpConnection::FailIfClosed(const char* what) {
-  pollfd entry{socket_.Get(), POLLRDHUP, 0};
-  if (::poll(&entry, 1, 0) != 1) return;
-  if (entry.revents & POLLERR) Fail(what, SocketError(socket_.Get()));
-  if (entry.revents & (POLLRDHUP | POLLHUP)) Closed(what);
+  int error = 0;
+  switch (socket_.PeerState(error)) {
+    case Socket::Peer::Open:
+      return;
+    case Socket::Peer::Failed:
+      Fail(what, error);
+    case Socket::Peer::Closed:
+      Closed(what);
+  }
 }
 
 void TcpConnection::Closed(const char* what) {
@@ -210,8 +165,8 @@ void TcpConnection::Closed(const char* what) {
 }
 
 void TcpConnection::Fail(const char* what, int error) {
-  const std::string reason = error == ECONNRESET || error == EPIPE ? "the connection was reset by " + peer_
-                                                                   : std::string(std::strerror(error));
+  const std::string reason =
+      IsConnectionReset(error) ? "the connection was reset by " + peer_ : SocketErrorText(error);
   throw PortError(port_.description + ": " + what + ": " + reason);
 }
 

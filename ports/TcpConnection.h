@@ -7,10 +7,8 @@
 #include <vector>
 
 #include "common/Deadline.h"
-#include "common/FileDescriptor.h"
 #include "ports/PortBackend.h"
-
-struct addrinfo;
+#include "ports/Socket.h"
 
 namespace qvr {
 
@@ -52,13 +50,13 @@ class TcpConnection {
   void Finish();
 
  private:
-  // Waits for `events` on `fd` up to `timeoutMs`, in slices that look at the
-  // interrupt flag; false when the time ran out.
-  bool WaitOn(int fd, short events, int timeoutMs) const;
-  bool WaitFor(short events, int timeoutMs) const { return WaitOn(socket_.Get(), events, timeoutMs); }
+  // Waits for `event` on `socket` up to `timeoutMs`, in slices that look at
+  // the interrupt flag; false when the time ran out.
+  bool WaitOn(const Socket& socket, Socket::Event event, int timeoutMs) const;
+  bool WaitFor(Socket::Event event, int timeoutMs) const { return WaitOn(socket_, event, timeoutMs); }
   void SleepUntil(Deadline::Clock::time_point end) const;
   // A socket connected to one address, or none with the reason in `error`.
-  FileDescriptor Connect(const ::addrinfo& entry, int& error) const;
+  Socket Connect(const ::addrinfo& entry, int& error) const;
   // Reads what the socket holds into the buffer, waiting up to `timeoutMs`
   // for something; false when nothing came.
   bool Fill(int timeoutMs, const char* what);
@@ -71,7 +69,7 @@ class TcpConnection {
   const PortAddress port_;
   const PortOptions options_;
   std::string peer_;  // HOST:PORT, for messages
-  FileDescriptor socket_;
+  Socket socket_;
   std::vector<std::uint8_t> buffer_;
   std::size_t next_ = 0;                    // first unread byte of buffer_
   Deadline::Clock::time_point lineFree_{};  // when the bytes sent so far have left the server's line
