@@ -34,56 +34,66 @@ void SetText(QLabel& label, const std::string& text) {
 SlotTile::SlotTile(const JobSlot& slot, QWidget* parent)
     : QFrame(parent),
       slot_(slot),
-      state_(Label(14, false, this)),
+      state_(TextLabel(14, false, this)),
       note_(Label(10, false, this)),
       progress_(new QProgressBar(this)),
       icon_(new QLabel(this)),
       verdict_(Label(30, true, this)),
       result_(Label(12, false, this)),
       detail_(Label(10, false, this)),
-      countsLabel_(Label(12, false, this)) {
-  setObjectName("tile");
+      countsLabel_(TextLabel(12, false, this)) {
   setFrameShape(QFrame::Box);
   setLineWidth(2);
   setFocusPolicy(Qt::TabFocus);
   setAutoFillBackground(true);
-  auto* name = Label(20, true, this);
-  name->setText(QString::fromStdString(slot.name));
-  auto* port = Label(11, false, this);
-  port->setText(QString::fromStdString(slot.port));
-  port->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  auto* title = new QHBoxLayout;
-  title->addWidget(name);
-  title->addWidget(port, 1);
-  progress_->setRange(0, 100);
-  progress_->setTextVisible(false);
-  progress_->setMaximumHeight(8);
-  icon_->setFixedSize(IconSize, IconSize);
-  countsLabel_->setWordWrap(false);
-  // What changes while a board is programmed changes no tile's size: no
-  // layout is worked out anew, only these two are drawn again.
-  state_->setWordWrap(false);
-  state_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  QSizePolicy keepsItsPlace = progress_->sizePolicy();
-  keepsItsPlace.setRetainSizeWhenHidden(true);
-  progress_->setSizePolicy(keepsItsPlace);
-  auto* verdictRow = new QHBoxLayout;
-  verdictRow->addWidget(icon_);
-  verdictRow->addWidget(verdict_, 1);
+  // Word-wrapped labels ask too little of a scroll area: the tile keeps room for a failure's helping line.
+  setMinimumSize(MinimumWidth, MinimumHeight);
+  KeepSizeWhileProgramming();
   auto* layout = new QVBoxLayout(this);
   layout->setSpacing(4);
-  layout->addLayout(title);
+  layout->addLayout(TitleRow());
   for (QWidget* widget :
        {static_cast<QWidget*>(state_), static_cast<QWidget*>(note_), static_cast<QWidget*>(progress_)})
     layout->addWidget(widget);
-  layout->addLayout(verdictRow);
+  layout->addLayout(VerdictRow());
   for (QLabel* label : {result_, detail_, countsLabel_}) layout->addWidget(label);
   layout->addStretch();
-  // Word-wrapped labels ask too little of a scroll area: the tile keeps room for a failure's helping line.
-  setMinimumSize(MinimumWidth, MinimumHeight);
   ShowActivity({});
   ShowVerdict();
   ShowCounts(0);
+}
+
+// What changes while a board is programmed changes no tile's size: no layout
+// is worked out anew, only the state and the bar are drawn again.
+void SlotTile::KeepSizeWhileProgramming() {
+  state_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  progress_->setRange(0, 100);
+  progress_->setTextVisible(false);
+  progress_->setMaximumHeight(8);
+  QSizePolicy keepsItsPlace = progress_->sizePolicy();
+  keepsItsPlace.setRetainSizeWhenHidden(true);
+  progress_->setSizePolicy(keepsItsPlace);
+}
+
+// The slot's name in large type, its port to the right.
+QLayout* SlotTile::TitleRow() {
+  QLabel* name = TextLabel(20, true, this);
+  name->setText(QString::fromStdString(slot_.name));
+  QLabel* port = TextLabel(11, false, this);
+  port->setText(QString::fromStdString(slot_.port));
+  port->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  auto* row = new QHBoxLayout;
+  row->addWidget(name);
+  row->addWidget(port, 1);
+  return row;
+}
+
+QLayout* SlotTile::VerdictRow() {
+  icon_->setFixedSize(IconSize, IconSize);
+  auto* row = new QHBoxLayout;
+  row->addWidget(icon_);
+  row->addWidget(verdict_, 1);
+  return row;
 }
 
 void SlotTile::ShowActivity(const SlotActivity& activity) {

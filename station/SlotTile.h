@@ -33,6 +33,9 @@ class SlotTile : public QFrame {
   QString Spoken() const;
 
  private:
+  void KeepSizeWhileProgramming();
+  QLayout* TitleRow();
+  QLayout* VerdictRow();
   void ShowVerdict();
   void UpdateSpoken();
 
