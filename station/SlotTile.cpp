@@ -126,7 +126,8 @@ void SlotTile::ShowVerdict() {
     colours.setColor(QPalette::Window, palette().color(QPalette::Base));
     setPalette(colours);
     icon_->clear();
-    verdict_->setText("No board yet");
+    verdict_->clear();
+    result_->setText("No board yet");
     return;
   }
   const Verdict verdict = VerdictOf(*last_);

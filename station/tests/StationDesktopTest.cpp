@@ -112,6 +112,9 @@ TEST_F(StationDesktop, EveryGoodBoardIsProgrammedOnceAndEveryTileTellsItsOwn) {
   Desktop->Focus(id);
   Desktop->Key("F5");
   ASSERT_TRUE(Await([&] { return window.Running(); }, 5000)) << "F5 did not start the station";
+  // A board paced at 9600 baud is in its kernel upload for two seconds.
+  QTest::qWait(1500);
+  Screenshot(id, "programming");
   ASSERT_TRUE(Await([&] {
     return tiles[0]->Counts().passed == 1 && tiles[1]->Counts().failed == 1 &&
            tiles[3]->Spoken().startsWith("Slot B2 on " + QString::fromStdString(Link("b2")) +
