@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace qvr::record {
+
+// A transaction that writes, rolled back unless committed. On SQLite it takes
+// the write lock when it begins (BEGIN IMMEDIATE), so that two writers wait
+// for each other at the start instead of one failing halfway.
+class Transaction {
+ public:
+  explicit Transaction(QSqlDatabase database) : database_(std::move(database)) {}
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  bool Begin(QString& error);
+  bool Commit(QString& error);
+
+ private:
+  QSqlDatabase database_;
+  bool open_ = false;
+};
+
+bool IsPostgreSQL(const QSqlDatabase& database);
+
+}  // namespace qvr::record
