@@ -17,6 +17,9 @@ enum ExitCode : int {
   ExitNoAcknowledge = 12,
   ExitKernelNotLoaded = 13,
   ExitSomeFailed = 14,
+  ExitNoSerialNumber = 15,
+  ExitRecordUnusable = 16,
+  ExitSerialOverlap = 17,
   ExitUsage = 64,
   ExitHungUp = 129,       // 128 + SIGHUP
   ExitInterrupted = 130,  // 128 + SIGINT
@@ -46,6 +49,13 @@ inline constexpr ExitStatusRow ExitStatusTable[] = {
     {ExitKernelNotLoaded, "Can not load 'Velkor.a20' (the kernel is missing or broken; nothing was sent)"},
     {ExitSomeFailed,
      "not every device was programmed (several --port, or --repeat); each port's own result says why"},
+    {ExitNoSerialNumber,
+     "No serial number: the record cannot be reached, or the program's series has run past what the --serial "
+     "format holds; the board was not started"},
+    {ExitRecordUnusable,
+     "the record cannot be used: --report cannot read it, or its schema is newer than this qvr-program"},
+    {ExitSerialOverlap,
+     "the --serial number would overwrite the program's own data (see --serial-overwrite)"},
     {ExitUsage, "wrong usage"},
     {ExitHungUp, "stopped by SIGHUP (the terminal closed); the port is closed"},
     {ExitInterrupted, "interrupted (Ctrl-C, SIGINT); the port is closed"},

@@ -7,6 +7,7 @@
 #include "cli/Interrupts.h"
 #include "cli/JsonEvents.h"
 #include "cli/LatencyAdvice.h"
+#include "cli/PortRecord.h"
 #include "cli/WireTrace.h"
 #include "common/Deadline.h"
 #include "download/ProgramMessages.h"
@@ -36,7 +37,7 @@ bool NoBoardYet(const Outcome& outcome) {
 PortRun::PortRun(const RunSetup& setup, std::string port, int slot, std::string label, bool keepPhaseLines)
     : setup_(setup),
       port_(port),
-      adapter_(setup.receipts ? DescribeAdapter(port) : std::nullopt),
+      adapter_(setup.receipts || setup.record ? DescribeAdapter(port) : std::nullopt),
       feedback_(setup.screen, std::move(port), slot, std::move(label), keepPhaseLines) {}
 
 PortRun::~PortRun() { Wait(); }
@@ -54,7 +55,9 @@ void PortRun::Wait() {
 // belongs to the thread that made it.
 void PortRun::Run(std::latch& opened, const std::shared_future<bool>& go) {
   BlockInterruptsInThisThread();
-  Downloader downloader(setup_.images, feedback_);
+  const auto record = setup_.record ? setup_.record->ForPort(port_, feedback_.Label(), adapter_) : nullptr;
+  record_ = record.get();
+  Downloader downloader(record ? record->DownloadImages() : setup_.images, feedback_);
   downloader.SetInterruptFlag(&setup_.interrupted);
   std::optional<WireTrace> trace;
   if (setup_.trace) downloader.SetWireObserver(&trace.emplace(*setup_.trace));
@@ -79,6 +82,7 @@ void PortRun::Run(std::latch& opened, const std::shared_future<bool>& go) {
   }
   if (setup_.station) {
     Serve(downloader);
+    if (record) record->EndStation();
   } else {
     Report(ProgramDevice(downloader));
   }
@@ -102,7 +106,7 @@ void PortRun::Serve(Downloader& downloader) {
     }
     outcome.board = board++;
     Report(outcome);
-    const bool stationEnds = outcome.result == ProgramResult::Interrupted ||
+    const bool stationEnds = !outcome.result || outcome.result == ProgramResult::Interrupted ||
                              outcome.result == ProgramResult::CannotOpenPort ||
                              (setup_.boards && board > *setup_.boards);
     if (stationEnds) return;
@@ -128,15 +132,19 @@ bool PortRun::PauseAfterFailure() {
 }
 
 Outcome PortRun::ProgramDevice(Downloader& downloader) {
+  if (record_) {
+    if (auto notStarted = record_->TakeNumber()) return *notStarted;
+  }
   const auto start = std::chrono::steady_clock::now();
   const ProgramResult result = downloader.ProgramDevice();
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
   return MakeOutcome(port_, result, feedback_.TakeMessage(), downloader.LastRun(), seconds.count());
 }
 
-void PortRun::Report(const Outcome& outcome) {
-  outcomes_.push_back(outcome);
+void PortRun::Report(Outcome outcome) {
   feedback_.EndLine();
+  if (record_) record_->Keep(outcome);
+  outcomes_.push_back(outcome);
   Screen& screen = setup_.screen;
   const std::string& label = feedback_.Label();
   const bool failed = outcome.result != ProgramResult::Programmed;
@@ -149,7 +157,8 @@ void PortRun::Report(const Outcome& outcome) {
     }
   }
   if (!outcome.detail.empty()) screen.Failure(label + outcome.detail);
-  if (outcome.result != ProgramResult::CannotOpenPort) screen.Info(label + SummaryLine(outcome));
+  if (outcome.result && outcome.result != ProgramResult::CannotOpenPort)
+    screen.Info(label + SummaryLine(outcome));
   screen.Json(ResultObject(outcome, setup_.file));
   std::string error;
   if (setup_.receipts && !setup_.receipts->Append(ReceiptObject(outcome, setup_.file, adapter_), error)) {

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <vector>
 
+#include "cli/LineRecord.h"
 #include "cli/Outcome.h"
 #include "cli/PortFeedback.h"
 #include "cli/ReceiptLog.h"
@@ -28,6 +29,9 @@ struct RunSetup {
   bool station = false;            // --repeat: one board after another
   std::optional<int> boards;       // --count: boards before the station ends
   ReceiptLog* receipts = nullptr;  // --log
+
+  // --record: serial numbers and a row for each board.
+  const LineRecord* record = nullptr;
 };
 
 // A station pauses this long after a failed board, so that the same board
@@ -61,7 +65,7 @@ class PortRun {
   void Serve(Downloader& downloader);
   Outcome ProgramDevice(Downloader& downloader);
   bool PauseAfterFailure();
-  void Report(const Outcome& outcome);
+  void Report(Outcome outcome);
 
   const RunSetup& setup_;
   const std::string port_;
@@ -69,6 +73,7 @@ class PortRun {
   PortFeedback feedback_;
   bool portOpen_ = false;
   std::vector<Outcome> outcomes_;
+  PortRecord* record_ = nullptr;  // with --record; lives on the port's thread
   std::unique_ptr<QThread> thread_;
 };
 

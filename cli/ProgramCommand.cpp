@@ -9,6 +9,7 @@
 #include "cli/FileDigest.h"
 #include "cli/Interrupts.h"
 #include "cli/JsonEvents.h"
+#include "cli/LineRecord.h"
 #include "cli/LoadDiagnostics.h"
 #include "cli/PortList.h"
 #include "cli/PortRun.h"
@@ -166,6 +167,16 @@ int ProgramFile(const Options& options, Console console) {
       return ExitFileMissing;
     }
   }
+  std::optional<Refusal> refusal;
+  const auto record = options.record.empty()
+                          ? nullptr
+                          : LineRecord::Open(options, file, report, images, screen, interrupted, refusal);
+  if (refusal) {
+    screen.Failure(refusal->message.text);
+    screen.Json(MessageObject(SinglePort(options), refusal->message));
+    return ReportFailureBeforePorts(screen, refusal->message, refusal->detail, refusal->exitStatus, options,
+                                    file);
+  }
   const RunSetup setup{.images = images,
                        .file = file,
                        .screen = screen,
@@ -173,7 +184,8 @@ int ProgramFile(const Options& options, Console console) {
                        .trace = options.trace ? &console.err : nullptr,
                        .station = options.repeat,
                        .boards = options.count,
-                       .receipts = receipts.get()};
+                       .receipts = receipts.get(),
+                       .record = record.get()};
   std::vector<std::unique_ptr<PortRun>> runs;
   for (const std::string& port : options.ports) {
     runs.push_back(std::make_unique<PortRun>(setup, port, static_cast<int>(runs.size()),

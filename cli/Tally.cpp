@@ -8,7 +8,8 @@ namespace qvr::cli {
 namespace {
 
 std::string Where(const Outcome& outcome) {
-  return outcome.port + (outcome.board > 0 ? " board " + std::to_string(outcome.board) : "");
+  return outcome.port + (outcome.board > 0 ? " board " + std::to_string(outcome.board) : "") +
+         (outcome.serial ? " serial " + std::to_string(*outcome.serial) : "");
 }
 
 }  // namespace

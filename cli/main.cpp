@@ -8,6 +8,8 @@
 #include "cli/ExitCodes.h"
 #include "cli/Options.h"
 #include "cli/ProgramCommand.h"
+#include "cli/ReportCommand.h"
+#include "cli/SerialCheck.h"
 #include "common/Version.h"
 
 using namespace qvr::cli;
@@ -46,10 +48,13 @@ int main(int argc, char** argv) {
     case Command::Check: {
       const int status = CheckFile(options->file, std::cout, std::cerr);
       CheckKernel(options->kernel, std::cout, std::cerr);
-      return status;
+      if (status != ExitOk || !options->serial) return status;
+      return CheckSerial(*options, std::cout, std::cerr);
     }
     case Command::ListPorts:
       return ListPorts(std::cout);
+    case Command::Report:
+      return ReportRecord(*options, std::cout, std::cerr);
     case Command::Program:
       return ProgramFile(*options,
                          {std::cin, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, TerminalColumns()});
