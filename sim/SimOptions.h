@@ -32,6 +32,7 @@ struct SimOptions {
   std::string kernelOut;
   std::string imageOut;
   std::string wireOut;
+  bool numberFiles = false;  // each session's files under names of their own: FILE.1, FILE.2, ...
   bool once = false;
   // Longer than the host's longest wait (10 s for the erase result and for a
   // record's answer), so that a device which withholds a reply keeps the line
