@@ -55,10 +55,13 @@ bool UseWriteAheadLog(QSqlDatabase& database, QString& error) {
 
 }  // namespace
 
+// libpq's hints on the lines after its reason ("Is the server running...?")
+// give way to the tool's own advice.
 QString ErrorText(const QSqlError& error) {
-  QString text = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
-  text.replace('\n', ' ').replace('\t', ' ');
-  return text.simplified();
+  QString text = error.databaseText().trimmed().isEmpty() ? error.driverText() : error.databaseText();
+  text = text.trimmed().section('\n', 0, 0).simplified();
+  while (text.endsWith('.')) text.chop(1);
+  return text;
 }
 
 Connection::Connection(const Target& target) : target_(target), name_(UniqueName()) {
