@@ -6,6 +6,7 @@
 
 #include "cli/ExitCodes.h"
 #include "cli/FailureDetail.h"
+#include "cli/JsonEvents.h"
 #include "cli/PortList.h"
 #include "cli/SerialCheck.h"
 #include "common/Deadline.h"
@@ -116,9 +117,12 @@ std::optional<Outcome> PortRecord::TakeNumber() {
     if (!line_.stationMode)
       return NotStarted(error.toStdString() + ": check that the database runs and can be reached");
     if (!said) {
-      line_.screen.Failure(label_ + "No serial number for the next board: " + error.toStdString() +
-                           ". Trying again every " + std::to_string(RetrySeconds) +
-                           " s; Ctrl-C ends the station");
+      const Message waiting{"No serial number for the next board: " + error.toStdString() +
+                                ". Trying again every " + std::to_string(RetrySeconds) +
+                                " s; Ctrl-C ends the station",
+                            "qvr-program", MessageIcon::Error};
+      line_.screen.Json(MessageObject(port_, waiting));
+      line_.screen.Failure(label_ + waiting.text);
       said = true;
     }
     if (!PauseBeforeRetry()) return MakeOutcome(port_, ProgramResult::Interrupted, std::nullopt, {}, 0);
