@@ -6,6 +6,7 @@
 #include "bench/InstantDownload.h"
 #include "bench/NetworkBench.h"
 #include "bench/PacedDownloads.h"
+#include "bench/RecordBench.h"
 #include "bench/ReplyWait.h"
 #include "download/ProgramRecords.h"
 #include "download/Wire.h"
@@ -13,9 +14,12 @@
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
   const qvr::bench::BenchOptions options = qvr::bench::ParseBenchOptions(application);
-  qvr::bench::ReportInstantDownload();
-  qvr::bench::ReportReplyWait();
-  qvr::bench::ReportPacedDownloads(options.pacedRecords);
-  qvr::bench::ReportNetworkDownloads(qvr::bench::RandomImages(qvr::ImageSize / qvr::BlockSize));
+  if (!options.recordOnly) {
+    qvr::bench::ReportInstantDownload();
+    qvr::bench::ReportReplyWait();
+    qvr::bench::ReportPacedDownloads(options.pacedRecords);
+    qvr::bench::ReportNetworkDownloads(qvr::bench::RandomImages(qvr::ImageSize / qvr::BlockSize));
+  }
+  qvr::bench::ReportRecord();
   return 0;
 }

@@ -80,8 +80,13 @@ Start StartNumberedBoard(QSqlDatabase& database, const Series& series, BoardRow&
 }
 
 bool FinishBoard(QSqlDatabase& database, const BoardRow& row, QString& error) {
-  QSqlQuery query(database);
-  return Execute(query, InsertBoard(true), BoardValues(row), error);
+  Transaction transaction(database);
+  if (!transaction.Begin(error)) return false;
+  {
+    QSqlQuery query(database);
+    if (!Execute(query, InsertBoard(true), BoardValues(row), error)) return false;
+  }
+  return transaction.Commit(error);
 }
 
 std::optional<qint64> NextSerial(QSqlDatabase& database, const Series& series, QString& error) {

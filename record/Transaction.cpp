@@ -7,6 +7,10 @@
 
 namespace qvr::record {
 
+namespace {
+std::mutex SQLiteWriters;
+}  // namespace
+
 bool IsPostgreSQL(const QSqlDatabase& database) { return database.driverName() == "QPSQL"; }
 
 Transaction::~Transaction() {
@@ -14,6 +18,7 @@ Transaction::~Transaction() {
 }
 
 bool Transaction::Begin(QString& error) {
+  if (!IsPostgreSQL(database_)) turn_ = std::unique_lock(SQLiteWriters);
   QSqlQuery begin(database_);
   open_ = begin.exec(IsPostgreSQL(database_) ? "BEGIN" : "BEGIN IMMEDIATE");
   if (!open_) error = ErrorText(begin.lastError());
