@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "bench/BenchImages.h"
 #include "download/Downloader.h"
 #include "download/ProgramRecords.h"
 #include "download/Wire.h"
@@ -26,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int Runs = 5;
 // Probe, sync, the two length bytes and every kernel byte are each answered;
 // then the erase result and one answer per record.
-constexpr int Handshakes = 1 + 1 + 2 + KernelSize + 1 + ImageSize / BlockSize;
+int Handshakes(std::size_t records) { return static_cast<int>(1 + 1 + KernelHandshakes + 1 + records); }
 
 double ThreadCpuSeconds() {
   timespec now{};
@@ -34,11 +35,14 @@ double ThreadCpuSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// Notes when the result is shown: closing the port (and its wait for the end
-// record to leave the server's line) comes after and is no handshake.
+// Notes when the last record was answered: the end record and the end of
+// the session (its wait for the end record to leave the server's line) come
+// after and are no handshake.
 class StopwatchFeedback : public Feedback {
  public:
-  void ShowMessage(const Message&) override {
+  void ShowMessage(const Message&) override {}
+  void PhaseStarted(Phase phase, int) override {
+    if (phase != Phase::EndRecord) return;
     end = Clock::now();
     cpuEnd = ThreadCpuSeconds();
   }
@@ -59,7 +63,9 @@ struct Route {
 };
 
 Timing TimeOneDownload(const Images& images, const Route& route) {
-  test::SimulatedDevice device;
+  // Paced like a real line, so that a network port's wait for each record's
+  // line time on the server's line costs what it costs there: nothing.
+  test::SimulatedDevice device(sim::SimOptions{.baud = WireLine.baud});
   std::optional<test::Ser2net> server;
   if (route.mode) server.emplace(device.Path(), *route.mode, route.delays);
   StopwatchFeedback feedback;
@@ -100,17 +106,19 @@ std::vector<Timing> BestOfEach(const Images& images) {
 
 }  // namespace
 
-void ReportNetworkDownloads(const Images& images) {
-  const std::vector<Timing> best = BestOfEach(images);
+void ReportNetworkDownloads(std::size_t records) {
+  const std::vector<Timing> best = BestOfEach(RandomImages(records));
+  const int handshakes = Handshakes(records);
   std::printf(
-      "\nnetwork ports: full download (%d handshakes), best of %d, ser2net on 127.0.0.1\n"
+      "\nnetwork ports: kernel + %zu records paced at %d baud (%d handshakes), best of %d, ser2net on "
+      "127.0.0.1\n"
       "  (tuned: chardelay false, nodelay on the accepter)\n",
-      Handshakes, Runs);
+      records, WireLine.baud, handshakes, Runs);
   for (std::size_t i = 0; i < Routes.size(); ++i) {
     std::printf("  %-44s %7.3f s  tool CPU %6.1f us/handshake", Routes[i].name, best[i].seconds,
-                1e6 * best[i].cpuSeconds / Handshakes);
+                1e6 * best[i].cpuSeconds / handshakes);
     if (i > 0)
-      std::printf("  added %6.1f us/handshake", 1e6 * (best[i].seconds - best[0].seconds) / Handshakes);
+      std::printf("  added %6.1f us/handshake", 1e6 * (best[i].seconds - best[0].seconds) / handshakes);
     std::printf("\n");
   }
 }

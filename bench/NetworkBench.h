@@ -1,12 +1,13 @@
 #pragma once
 
-#include "images/Images.h"
+#include <cstddef>
 
 namespace qvr::bench {
 
-// Times the full download through Debian's ser2net on this machine (raw TCP
-// and RFC 2217) against the same download on a pseudo-terminal, and prints
-// the time each handshake adds and the tool's own CPU time per handshake.
-void ReportNetworkDownloads(const Images& images);
+// Times a download of the kernel and `records` records through Debian's
+// ser2net on this machine (raw TCP and RFC 2217) against the same download on
+// a pseudo-terminal, the device paced at the line's rate, and prints the time
+// each handshake adds and the tool's own CPU time per handshake.
+void ReportNetworkDownloads(std::size_t records);
 
 }  // namespace qvr::bench

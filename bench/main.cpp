@@ -1,15 +1,12 @@
 // qvr-bench: the download's speed figures against simulated devices. See --help.
 #include <QCoreApplication>
 
-#include "bench/BenchImages.h"
 #include "bench/BenchOptions.h"
 #include "bench/InstantDownload.h"
 #include "bench/NetworkBench.h"
 #include "bench/PacedDownloads.h"
 #include "bench/RecordBench.h"
 #include "bench/ReplyWait.h"
-#include "download/ProgramRecords.h"
-#include "download/Wire.h"
 
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
@@ -18,7 +15,7 @@ int main(int argc, char** argv) {
     qvr::bench::ReportInstantDownload();
     qvr::bench::ReportReplyWait();
     qvr::bench::ReportPacedDownloads(options.pacedRecords);
-    qvr::bench::ReportNetworkDownloads(qvr::bench::RandomImages(qvr::ImageSize / qvr::BlockSize));
+    qvr::bench::ReportNetworkDownloads(options.pacedRecords);
   }
   qvr::bench::ReportRecord();
   return 0;

@@ -17,9 +17,10 @@ enum ExitCode : int {
   ExitNoAcknowledge = 12,
   ExitKernelNotLoaded = 13,
   ExitSomeFailed = 14,
-  ExitNoSerialNumber = 15,
-  ExitRecordUnusable = 16,
-  ExitSerialOverlap = 17,
+  ExitReceiptNotWritten = 15,
+  ExitNoSerialNumber = 16,
+  ExitRecordUnusable = 17,
+  ExitSerialOverlap = 18,
   ExitUsage = 64,
   ExitHungUp = 129,       // 128 + SIGHUP
   ExitInterrupted = 130,  // 128 + SIGINT
@@ -49,6 +50,8 @@ inline constexpr ExitStatusRow ExitStatusTable[] = {
     {ExitKernelNotLoaded, "Can not load 'Velkor.a20' (the kernel is missing or broken; nothing was sent)"},
     {ExitSomeFailed,
      "not every device was programmed (several --port, or --repeat); each port's own result says why"},
+    {ExitReceiptNotWritten,
+     "a receipt could not be written to the --log file; no board was programmed after it"},
     {ExitNoSerialNumber,
      "No serial number: the record cannot be reached, or the program's series has run past what the --serial "
      "format holds; the board was not started"},

@@ -60,4 +60,8 @@ int TallyStatus(const Tally& tally, bool interrupted) {
   return tally.failed == 0 && tally.interrupted == 0 && tally.programmed > 0 ? ExitOk : ExitSomeFailed;
 }
 
+int WithReceipts(int status, bool receiptFailed) {
+  return receiptFailed && status < ExitHungUp ? ExitReceiptNotWritten : status;
+}
+
 }  // namespace qvr::cli

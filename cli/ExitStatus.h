@@ -19,5 +19,8 @@ int InterruptedStatus();
 // Several ports or a station: 0 when every device was programmed, the
 // status of the signal that ended the run, or ExitSomeFailed.
 int TallyStatus(const Tally& tally, bool interrupted);
+// A board whose receipt could not be written is not done: ExitReceiptNotWritten
+// replaces every status but that of a signal.
+int WithReceipts(int status, bool receiptFailed);
 
 }  // namespace qvr::cli

@@ -6,7 +6,7 @@
 namespace qvr::cli {
 
 std::string FileSha256(const std::string& fileName) {
-  QFile file(QString::fromLocal8Bit(fileName.c_str()));
+  QFile file(QString::fromStdString(fileName));
   if (!file.open(QIODevice::ReadOnly)) return "";
   QCryptographicHash hash(QCryptographicHash::Sha256);
   if (!hash.addData(&file)) return "";

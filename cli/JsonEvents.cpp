@@ -30,6 +30,14 @@ QJsonObject MessageObject(const std::string& port, const Message& message) {
   return object;
 }
 
+QJsonObject LatencyObject(const std::string& port, const AdapterLatency& latency, const std::string& advice) {
+  return {{"event", "latency"}, {"port", Text(port)}, {"timer_ms", latency.timerMs}, {"text", Text(advice)}};
+}
+
+QJsonObject ReceiptErrorObject(const std::string& port, const std::string& error) {
+  return {{"event", "receipt-error"}, {"port", Text(port)}, {"error", Text(error)}};
+}
+
 QJsonObject PhaseObject(const std::string& port, Phase phase, int steps) {
   QJsonObject event{{"event", "phase"}, {"port", Text(port)}, {"phase", Text(PhaseKey(phase))}};
   if (steps > 0) event["total"] = steps;
@@ -51,7 +59,7 @@ QJsonObject ResultObject(const Outcome& outcome, const FileFacts& file) {
       {"exit", outcome.exitStatus},
       {"message", Text(outcome.message.text)},
       {"detail", Text(outcome.detail)},
-      {"phase", Text(PhaseKey(run.phase))},
+      {"phase", Text(run.phase ? PhaseKey(*run.phase) : "open")},
       {"port", Text(outcome.port)},
       {"file", Text(file.name)},
       {"sha256", Text(file.sha256)},

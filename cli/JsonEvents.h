@@ -8,6 +8,7 @@
 
 #include "cli/Outcome.h"
 #include "cli/Tally.h"
+#include "ports/AdapterLatency.h"
 #include "ports/PortInfo.h"
 
 namespace qvr::cli {
@@ -27,6 +28,11 @@ QJsonObject ResultObject(const Outcome& outcome, const FileFacts& file);
 // `summary`: how the downloads of several ports, or the boards of a station, ended.
 QJsonObject SummaryObject(const Tally& tally, int status,
                           const std::vector<std::pair<std::string, Tally>>& ports);
+
+// `latency`: the USB adapter of `port` holds every reply back; `advice` says what it costs.
+QJsonObject LatencyObject(const std::string& port, const AdapterLatency& latency, const std::string& advice);
+// `receipt-error`: a board's receipt could not be written to the --log file.
+QJsonObject ReceiptErrorObject(const std::string& port, const std::string& error);
 
 // The receipt of one board for --log.
 QJsonObject ReceiptObject(const Outcome& outcome, const FileFacts& file,

@@ -93,8 +93,7 @@ std::unique_ptr<LineRecord> LineRecord::Open(const Options& options, const FileF
   QString error;
   if (!connection.Open(error)) {
     if (line->serial) {
-      refusal =
-          NoNumber(error.toStdString() + ": check that the database runs and can be reached, then run again");
+      refusal = NoNumber(error.toStdString() + ": " + std::string(ReachAdvice) + ", then run again");
       return nullptr;
     }
     screen.Failure(error.toStdString() + ". The receipts are kept in " +

@@ -63,6 +63,12 @@ struct LineRecord {
 // user's data folder.
 QString SpoolFolder(const Options& options);
 
+// What to check when the record cannot be reached.
+inline constexpr char ReachAdvice[] =
+    "check that the database runs and can be reached, and for PostgreSQL the user and the password "
+    "(PGPASSWORD "
+    "or ~/.pgpass)";
+
 // The message of a board that got no serial number and was not started.
 Message NoSerialNumberMessage();
 

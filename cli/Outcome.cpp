@@ -35,6 +35,10 @@ Outcome MakeOutcome(const std::string& port, ProgramResult result, std::optional
   return outcome;
 }
 
+bool NamesPort(const std::string& port, const std::string& text) {
+  return text.starts_with(port + ":") || text.starts_with(port + " ");
+}
+
 std::string SummaryLine(const Outcome& outcome) {
   const RunDetail& run = outcome.run;
   return "Sent " + std::to_string(run.bytesSent) + " bytes and " + std::to_string(run.recordsSent) +

@@ -38,6 +38,10 @@ struct Outcome {
 Outcome MakeOutcome(const std::string& port, ProgramResult result, std::optional<Message> message,
                     const RunDetail& run, double seconds);
 
+// True when `text` begins with the port's name, as the port's own errors
+// do: it needs no other mention of the port.
+bool NamesPort(const std::string& port, const std::string& text);
+
 // "Sent 1234 bytes and 12 records (12 acknowledged) in 2.1 s; the line alone takes 1.3 s at 9600 baud".
 std::string SummaryLine(const Outcome& outcome);
 

@@ -1,12 +1,11 @@
 #include "cli/PortList.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <ostream>
 
+#include "ports/DeviceIdentity.h"
 #include "ports/PortName.h"
 
 namespace qvr::cli {
@@ -15,19 +14,18 @@ namespace {
 
 constexpr std::array ComNames{"COM1", "COM2", "COM3", "COM4"};
 
-// The character device at `path` (after symlinks), if there is one.
-std::optional<dev_t> CharacterDevice(const std::string& path) {
-  struct stat node {};
-  if (::stat(path.c_str(), &node) != 0 || !S_ISCHR(node.st_mode)) return std::nullopt;
-  return node.st_rdev;
-}
-
 void AddComName(std::vector<ListedPort>& ports, const std::string& comName) {
   const std::string device = DeviceForPort(comName);
-  const auto number = CharacterDevice(device);
-  if (!number) return;
+  // A COMn that QVR_COMn points at a serial device server: the server is its port.
+  if (NamesNetworkPort(device)) {
+    ports.push_back(
+        {.port = {.device = device, .description = "port on a serial device server"}, .comNames = {comName}});
+    return;
+  }
+  const auto identity = SerialDeviceIdentity(device);
+  if (!identity) return;
   const auto same = std::ranges::find_if(
-      ports, [&](const ListedPort& listed) { return CharacterDevice(listed.port.device) == number; });
+      ports, [&](const ListedPort& listed) { return SerialDeviceIdentity(listed.port.device) == identity; });
   if (same != ports.end()) {
     same->comNames.push_back(comName);
   } else {

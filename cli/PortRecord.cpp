@@ -114,8 +114,7 @@ std::optional<Outcome> PortRecord::TakeNumber() {
     if (start == record::Start::RanOut)
       return NotStarted("The program's serial numbers have run out: " + error.toStdString() +
                         "; choose a wider --serial format");
-    if (!line_.stationMode)
-      return NotStarted(error.toStdString() + ": check that the database runs and can be reached");
+    if (!line_.stationMode) return NotStarted(error.toStdString() + ": " + std::string(ReachAdvice));
     if (!said) {
       const Message waiting{"No serial number for the next board: " + error.toStdString() +
                                 ". Trying again every " + std::to_string(RetrySeconds) +
@@ -154,7 +153,7 @@ void PortRecord::Keep(Outcome& outcome) {
   row.startedAt = row.finishedAt.addMSecs(-static_cast<qint64>(outcome.seconds * 1000));
   row.result = ResultName(outcome.result);
   row.exitStatus = outcome.exitStatus;
-  row.phase = Text(PhaseKey(outcome.run.phase));
+  row.phase = Text(outcome.run.phase ? PhaseKey(*outcome.run.phase) : "open");
   row.message = Text(outcome.message.text);
   row.detail = Text(outcome.detail);
   row.recordsSent = outcome.run.recordsSent;

@@ -10,6 +10,7 @@
 #include "cli/PortRecord.h"
 #include "cli/WireTrace.h"
 #include "common/Deadline.h"
+#include "common/Interrupted.h"
 #include "download/ProgramMessages.h"
 #include "download/ProgramRecords.h"
 #include "ports/PortError.h"
@@ -26,10 +27,19 @@ std::optional<PortDescription> DescribeAdapter(const std::string& port) {
   }
 }
 
-// At a station, a run that no device answered is no board: the next one is not in place yet.
+// A station waits this long between tries of a port that went away.
+constexpr int PortRetryMs = 1000;
+
+bool PortGone(const Outcome& outcome) {
+  return outcome.result == ProgramResult::PortFailure || outcome.result == ProgramResult::CannotOpenPort;
+}
+
+// At a station, a run that no device answered is no board: the next one is
+// not in place yet, or the port went away while it waited for one.
 bool NoBoardYet(const Outcome& outcome) {
-  return outcome.run.phase == Phase::Probe &&
-         (outcome.result == ProgramResult::NoResponse || outcome.result == ProgramResult::Interrupted);
+  const bool probing = !outcome.run.phase || *outcome.run.phase == Phase::Probe;
+  return probing && (outcome.result == ProgramResult::NoResponse ||
+                     outcome.result == ProgramResult::Interrupted || PortGone(outcome));
 }
 
 }  // namespace
@@ -62,19 +72,9 @@ void PortRun::Run(std::latch& opened, const std::shared_future<bool>& go) {
   std::optional<WireTrace> trace;
   if (setup_.trace) downloader.SetWireObserver(&trace.emplace(*setup_.trace));
   downloader.ComPort1.SetPort(port_);
-  downloader.ComPort1.Open();
-  portOpen_ = downloader.ComPort1.Connected();
-  AdviseOnLatency(downloader.ComPort1);
-  if (!portOpen_) {
-    // Said before the prompt, which waits until every port was tried.
-    Outcome outcome = MakeOutcome(port_, ProgramResult::CannotOpenPort,
-                                  ResultMessage(ProgramResult::CannotOpenPort), {}, 0);
-    outcome.detail = downloader.ComPort1.OpenError();
-    Report(outcome);
-    opened.count_down();
-    return;
-  }
+  portOpen_ = OpenPort(downloader);
   opened.count_down();
+  if (!portOpen_) return;
   if (!go.get()) {
     downloader.ComPort1.Close();
     Report(MakeOutcome(port_, ProgramResult::Interrupted, std::nullopt, {}, 0));
@@ -88,32 +88,90 @@ void PortRun::Run(std::latch& opened, const std::shared_future<bool>& go) {
   }
 }
 
+// Said before the prompt, which waits until every port was tried.
+bool PortRun::OpenPort(Downloader& downloader) {
+  try {
+    downloader.ComPort1.Open();
+  } catch (const Interrupted&) {
+    Report(MakeOutcome(port_, ProgramResult::Interrupted, std::nullopt, {}, 0));
+    return false;
+  }
+  if (!downloader.ComPort1.Connected()) {
+    Report(CannotOpenOutcome(downloader, 0));
+    return false;
+  }
+  AdviseOnLatency(downloader.ComPort1);
+  return true;
+}
+
+// The plain message, and the system's reason as the line that helps, in the
+// output and in the receipt alike.
+Outcome PortRun::CannotOpenOutcome(const Downloader& downloader, double seconds) const {
+  Outcome outcome = MakeOutcome(port_, ProgramResult::CannotOpenPort,
+                                ResultMessage(ProgramResult::CannotOpenPort), downloader.LastRun(), seconds);
+  outcome.detail = downloader.ComPort1.OpenError();
+  return outcome;
+}
+
 // Said once per port and run: every board on the port meets the same adapter.
 void PortRun::AdviseOnLatency(const ComPort& port) {
   const auto latency = port.Latency();
   if (!latency) return;
   const std::string advice = LatencyAdvice(*latency, CountDataRecords(*setup_.images.ProgramImage));
-  if (!advice.empty()) setup_.screen.Failure(feedback_.Label() + advice);
+  if (advice.empty()) return;
+  setup_.screen.Json(LatencyObject(port_, *latency, advice));
+  setup_.screen.Failure(Labelled(advice));
 }
 
 void PortRun::Serve(Downloader& downloader) {
   for (int board = 1; !setup_.boards || board <= *setup_.boards;) {
-    Outcome outcome = ProgramDevice(downloader);
-    if (NoBoardYet(outcome)) {
-      if (!setup_.interrupted) continue;
-      setup_.screen.Info(feedback_.Label() + "Station ended; " + port_ + " closed");
+    // A board that cannot be recorded is not programmed.
+    if (setup_.receipts && setup_.receipts->Failed()) {
+      setup_.screen.Failure(Labelled("Station stopped: the boards on " + port_ + " could not be recorded"));
       return;
     }
+    Outcome outcome = ProgramDevice(downloader);
+    if (NoBoardYet(outcome)) {
+      if (setup_.interrupted) {
+        setup_.screen.Info(Labelled("Station ended; " + port_ + " closed"));
+        return;
+      }
+      if (PortGone(outcome) && !AwaitPort(downloader, outcome, board)) return;
+      continue;
+    }
     outcome.board = board++;
-    Report(outcome);
+    if (!Report(outcome)) return;
     const bool stationEnds = !outcome.result || outcome.result == ProgramResult::Interrupted ||
-                             outcome.result == ProgramResult::CannotOpenPort ||
                              (setup_.boards && board > *setup_.boards);
     if (stationEnds) return;
     if (outcome.result != ProgramResult::Programmed && !PauseAfterFailure()) return;
-    setup_.screen.Info(feedback_.Label() + "Waiting for board " + std::to_string(board) +
-                       " in bootstrap mode; Ctrl-C ends the station");
+    setup_.screen.Info(Labelled("Waiting for board " + std::to_string(board) +
+                                " in bootstrap mode; Ctrl-C ends the station"));
   }
+}
+
+// An adapter unplugged, a device or a server gone while the station waited
+// for a board: no board failed. The station waits for the port and goes on
+// when it is back; false when the user ended the station meanwhile.
+bool PortRun::AwaitPort(Downloader& downloader, const Outcome& outcome, int board) {
+  const std::string reason = outcome.detail.empty() ? outcome.message.text : outcome.detail;
+  const Message gone{
+      port_ + " is gone (" + reason + "); waiting for it to come back; Ctrl-C ends the station",
+      "qvr-program", MessageIcon::Information};
+  setup_.screen.Json(MessageObject(port_, gone));
+  setup_.screen.Failure(Labelled(gone.text));
+  for (;;) {
+    if (!Sleep(PortRetryMs)) return false;
+    try {
+      downloader.ComPort1.Open();
+    } catch (const Interrupted&) {
+      return false;
+    }
+    if (downloader.ComPort1.Connected()) break;
+  }
+  setup_.screen.Info(
+      Labelled(port_ + " is back; waiting for board " + std::to_string(board) + " in bootstrap mode"));
+  return true;
 }
 
 // False when the user ended the station during the pause.
@@ -122,11 +180,15 @@ bool PortRun::PauseAfterFailure() {
                           std::to_string(FailedBoardPauseSeconds) + " s",
                       "qvr-program", MessageIcon::Information};
   setup_.screen.Json(MessageObject(port_, pause));
-  setup_.screen.Failure(feedback_.Label() + pause.text);
-  const Deadline pauseEnds = Deadline::In(FailedBoardPauseSeconds * 1000LL);
-  while (!pauseEnds.Passed()) {
+  setup_.screen.Failure(Labelled(pause.text));
+  return Sleep(FailedBoardPauseSeconds * 1000);
+}
+
+bool PortRun::Sleep(int milliseconds) const {
+  const Deadline end = Deadline::In(milliseconds);
+  while (!end.Passed()) {
     if (setup_.interrupted) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(end.SliceMs(50)));
   }
   return !setup_.interrupted;
 }
@@ -138,32 +200,43 @@ Outcome PortRun::ProgramDevice(Downloader& downloader) {
   const auto start = std::chrono::steady_clock::now();
   const ProgramResult result = downloader.ProgramDevice();
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+  if (result == ProgramResult::CannotOpenPort) {
+    feedback_.TakeMessage();
+    return CannotOpenOutcome(downloader, seconds.count());
+  }
   return MakeOutcome(port_, result, feedback_.TakeMessage(), downloader.LastRun(), seconds.count());
 }
 
-void PortRun::Report(Outcome outcome) {
+// A port's own messages name it already; with several ports every other line starts with its port.
+std::string PortRun::Labelled(const std::string& text) const {
+  return NamesPort(port_, text) ? text : feedback_.Label() + text;
+}
+
+bool PortRun::Report(Outcome outcome) {
   feedback_.EndLine();
   if (record_) record_->Keep(outcome);
   outcomes_.push_back(outcome);
   Screen& screen = setup_.screen;
-  const std::string& label = feedback_.Label();
   const bool failed = outcome.result != ProgramResult::Programmed;
   if (!outcome.message.text.empty()) {
     screen.Json(MessageObject(port_, outcome.message));
     if (failed) {
-      screen.Failure(label + outcome.message.text);
+      screen.Failure(Labelled(outcome.message.text));
     } else {
-      screen.Info(label + outcome.message.text);
+      screen.Info(Labelled(outcome.message.text));
     }
   }
-  if (!outcome.detail.empty()) screen.Failure(label + outcome.detail);
+  if (!outcome.detail.empty()) screen.Failure(Labelled(outcome.detail));
   if (outcome.result && outcome.result != ProgramResult::CannotOpenPort)
-    screen.Info(label + SummaryLine(outcome));
+    screen.Info(Labelled(SummaryLine(outcome)));
   screen.Json(ResultObject(outcome, setup_.file));
   std::string error;
-  if (setup_.receipts && !setup_.receipts->Append(ReceiptObject(outcome, setup_.file, adapter_), error)) {
-    screen.Failure(label + error);
+  if (!setup_.receipts || setup_.receipts->Append(ReceiptObject(outcome, setup_.file, adapter_), error)) {
+    return true;
   }
+  screen.Json(ReceiptErrorObject(port_, error));
+  screen.Alert(Labelled(error));
+  return false;
 }
 
 }  // namespace qvr::cli

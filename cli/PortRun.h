@@ -61,11 +61,18 @@ class PortRun {
 
  private:
   void Run(std::latch& opened, const std::shared_future<bool>& go);
+  bool OpenPort(Downloader& downloader);
+  Outcome CannotOpenOutcome(const Downloader& downloader, double seconds) const;
   void AdviseOnLatency(const ComPort& port);
   void Serve(Downloader& downloader);
+  bool AwaitPort(Downloader& downloader, const Outcome& outcome, int board);
   Outcome ProgramDevice(Downloader& downloader);
   bool PauseAfterFailure();
-  void Report(Outcome outcome);
+  // False when the user ended the station meanwhile.
+  bool Sleep(int milliseconds) const;
+  std::string Labelled(const std::string& text) const;
+  // False when the board's receipt could not be written.
+  bool Report(Outcome outcome);
 
   const RunSetup& setup_;
   const std::string port_;

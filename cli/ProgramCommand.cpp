@@ -77,9 +77,7 @@ bool AskForReset(Screen& screen, const Options& options, std::istream& in,
   screen.Prompt(reset.text);
   screen.Prompt(options.ports.size() > 1 ? "Press Enter when the devices are in bootstrap mode."
                                          : "Press Enter when the device is in bootstrap mode.");
-  std::string line;
-  std::getline(in, line);
-  return !interrupted;
+  return WaitForEnter(in, interrupted);
 }
 
 FileFacts DescribeFiles(const Options& options, const LoadReport& report) {
@@ -107,7 +105,7 @@ void RunAll(std::vector<std::unique_ptr<PortRun>>& runs, Screen& screen, const O
 
 // With several ports or at a station: how each port did and how all did.
 int Summarize(const std::vector<std::unique_ptr<PortRun>>& runs, Screen& screen, const Options& options,
-              bool interrupted) {
+              bool interrupted, bool receiptFailed) {
   std::vector<Outcome> all;
   std::vector<std::pair<std::string, Tally>> ports;
   for (const auto& run : runs) {
@@ -115,7 +113,7 @@ int Summarize(const std::vector<std::unique_ptr<PortRun>>& runs, Screen& screen,
     ports.emplace_back(run->Port(), Count(run->Outcomes()));
   }
   const Tally tally = Count(all);
-  const int status = TallyStatus(tally, interrupted);
+  const int status = WithReceipts(TallyStatus(tally, interrupted), receiptFailed);
   if (options.repeat) {
     for (const auto& [port, portTally] : ports) screen.Info(StationLine(port, portTally));
   }
@@ -192,8 +190,10 @@ int ProgramFile(const Options& options, Console console) {
                                              several ? port + ": " : "", !several));
   }
   RunAll(runs, screen, options, console.in, interrupted);
-  if (!several && !options.repeat) return runs.front()->Outcomes().back().exitStatus;
-  return Summarize(runs, screen, options, interrupted);
+  const bool receiptFailed = receipts && receipts->Failed();
+  if (!several && !options.repeat)
+    return WithReceipts(runs.front()->Outcomes().back().exitStatus, receiptFailed);
+  return Summarize(runs, screen, options, interrupted, receiptFailed);
 }
 
 int ListPorts(std::ostream& out) {

@@ -58,7 +58,7 @@ int ReportRecord(const Options& options, std::ostream& out, std::ostream& err) {
   record::Connection connection(*target);
   QSqlDatabase database = connection.Database();
   if (!connection.Open(error)) {
-    err << error.toStdString() << ": check that the database runs and can be reached\n";
+    err << error.toStdString() << ": " << ReachAdvice << '\n';
     return ExitRecordUnusable;
   }
   ReplaySpool(options, connection, err);

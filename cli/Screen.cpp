@@ -32,6 +32,8 @@ void Screen::Failure(const std::string& line) {
   if (style_ != OutputStyle::Json) Write(err_, line);
 }
 
+void Screen::Alert(const std::string& line) { Write(err_, line); }
+
 void Screen::Prompt(const std::string& line) {
   if (style_ != OutputStyle::Json) Write(out_, line);
 }

@@ -30,6 +30,9 @@ class Screen {
   // no live lines; not with --quiet.
   void Progress(const std::string& line);
   // A line on standard error about a failure; not with --json.
+  // A fault the user must see even when standard output carries JSON: on
+  // standard error in every style.
+  void Alert(const std::string& line);
   void Failure(const std::string& line);
   // A prompt on standard output that the user must answer; shown even with --quiet.
   void Prompt(const std::string& line);

@@ -7,9 +7,12 @@ namespace qvr::cli {
 
 namespace {
 
-std::string Where(const Outcome& outcome) {
-  return outcome.port + (outcome.board > 0 ? " board " + std::to_string(outcome.board) : "") +
-         (outcome.serial ? " serial " + std::to_string(*outcome.serial) : "");
+std::string FailureText(const Outcome& outcome) {
+  std::string board = outcome.board > 0 ? " board " + std::to_string(outcome.board) : "";
+  if (outcome.serial) board += " serial " + std::to_string(*outcome.serial);
+  const std::string& text = outcome.message.text;
+  if (NamesPort(outcome.port, text)) return board.empty() ? text : text + " (" + board.substr(1) + ")";
+  return outcome.port + board + ": " + text;
 }
 
 }  // namespace
@@ -40,7 +43,7 @@ std::string TallyLine(const Tally& tally) {
   if (tally.interrupted > 0) line += ", " + std::to_string(tally.interrupted) + " interrupted";
   const char* separator = "; failed: ";
   for (const Outcome* failure : tally.failures) {
-    line += separator + Where(*failure) + ": " + failure->message.text;
+    line += separator + FailureText(*failure);
     separator = "; ";
   }
   return line;

@@ -1,30 +1,26 @@
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
+#include <csignal>
 #include <iostream>
 
 #include "cli/CheckCommand.h"
 #include "cli/ExitCodes.h"
 #include "cli/Options.h"
 #include "cli/ProgramCommand.h"
+#include "cli/RawArguments.h"
 #include "cli/ReportCommand.h"
 #include "cli/SerialCheck.h"
+#include "cli/Terminal.h"
 #include "common/Version.h"
 
 using namespace qvr::cli;
 
 namespace {
 
-int TerminalColumns() {
-  winsize size{};
-  return ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
-}
-
-QStringList Arguments(int argc, char** argv) {
-  QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-  return arguments;
+// File names go to the system as the bytes the user gave.
+void TakeFileNamesAsGiven(Options& options, const RawArguments& arguments) {
+  options.file = arguments.Bytes(options.file);
+  options.kernel = arguments.Bytes(options.kernel);
+  options.logFile = arguments.Bytes(options.logFile);
 }
 
 }  // namespace
@@ -32,12 +28,20 @@ QStringList Arguments(int argc, char** argv) {
 int main(int argc, char** argv) {
   // The serial port needs Qt's application object for its event plumbing.
   QCoreApplication application(argc, argv);
+  // A reader that goes away (qvr-program | head) must not end a download
+  // half-way or lose a receipt: writes to it fail instead, and are let go.
+  // Windows has no such signal: there they fail already.
+#ifdef SIGPIPE
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+  const RawArguments arguments(argc, argv);
   std::string error;
-  const auto options = ParseOptions(Arguments(argc, argv), error);
+  auto options = ParseOptions(arguments.Text(), error);
   if (!options) {
     std::cerr << "qvr-program: " << error << ". Try 'qvr-program --help'.\n";
     return ExitUsage;
   }
+  TakeFileNamesAsGiven(*options, arguments);
   switch (options->command) {
     case Command::Help:
       std::cout << HelpText();
@@ -56,8 +60,7 @@ int main(int argc, char** argv) {
     case Command::Report:
       return ReportRecord(*options, std::cout, std::cerr);
     case Command::Program:
-      return ProgramFile(*options,
-                         {std::cin, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, TerminalColumns()});
+      return ProgramFile(*options, {std::cin, std::cout, std::cerr, ErrorsGoToTerminal(), TerminalColumns()});
   }
   return ExitUsage;
 }

@@ -23,6 +23,9 @@ class FileDescriptor {
   int Get() const { return fd_; }
   bool IsOpen() const { return fd_ >= 0; }
 
+  // Gives the descriptor up to the caller, who then owns it.
+  int Release() { return std::exchange(fd_, -1); }
+
   // Closes the descriptor held, if any, and takes `fd` in its place.
   void Reset(int fd = -1) {
     if (fd_ >= 0) ::close(fd_);

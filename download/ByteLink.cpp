@@ -1,6 +1,6 @@
 #include "common/Deadline.h"
 #include "download/Downloader.h"
-#include "download/Interrupted.h"
+#include "common/Interrupted.h"
 
 namespace qvr {
 
@@ -10,9 +10,7 @@ namespace {
 constexpr int WaitSliceMs = 50;
 }  // namespace
 
-void Downloader::CheckInterrupt() const {
-  if (interrupt_ && interrupt_->load()) throw Interrupted();
-}
+void Downloader::CheckInterrupt() const { ThrowIfInterrupted(interrupt_); }
 
 void Downloader::Tx(std::uint8_t byte) {
   CheckInterrupt();
@@ -25,13 +23,16 @@ std::uint8_t Downloader::Rx(std::uint16_t timeoutMs) {
   const Deadline deadline = Deadline::In(timeoutMs);
   CheckInterrupt();
   for (;;) {
-    if (const auto byte = ComPort1.Read(deadline.SliceMs(WaitSliceMs))) {
+    // Once the deadline has passed the slice is 0: one last look, so that a
+    // reply that came in time is taken even when the host was late to look.
+    const int slice = deadline.SliceMs(WaitSliceMs);
+    if (const auto byte = ComPort1.Read(slice)) {
       RxError = RxResult::Received;
       run_.reply = byte;
       if (observer_) observer_->Received(*byte);
       return *byte;
     }
-    if (deadline.Passed()) break;
+    if (slice == 0) break;
     feedback_.Waiting();
     CheckInterrupt();
   }
@@ -63,22 +64,8 @@ void Downloader::EndProgress() {
   feedback_.ShowProgress(progress_);
 }
 
-// A probe that timed out may still be answered, late, while the host has
-// moved on: the device answered the probe it got an answer for, and the
-// earlier ones too, each a little after the host stopped waiting. Nothing
-// on the wire tells such a reply apart from the answer to a later byte; but
-// the host knows how many probes went unanswered, so it knows how many bytes
-// may still come that belong to no later byte. Until the erase result, a
-// byte waiting before the sync byte goes out, and a byte read where 0xAA is
-// awaited (the sync reply, the erase result) that is not 0xAA, is taken for
-// one of those replies and dropped, as long as any are owed. The kernel
-// bytes' replies are never examined, so a late reply among them only shifts
-// them by one, and the erase wait drops the byte it pushed there. What the
-// host sends, in which order, and every time-out stay as they are.
-void Downloader::DropLateProbeReplies() {
-  for (; lateProbeReplies_ > 0; --lateProbeReplies_) {
-    if (!TakeWaitingByte()) return;
-  }
+void Downloader::DropLateProbeRepliesBeforeSync() {
+  while (lateProbeReplies_.Owed() && TakeWaitingByte()) lateProbeReplies_.Dropped();
 }
 
 // A byte the device sent that is already waiting; no wait for one.
@@ -89,22 +76,19 @@ std::optional<std::uint8_t> Downloader::TakeWaitingByte() {
   return byte;
 }
 
-std::uint8_t Downloader::AwaitReply(std::uint16_t timeoutMs, std::uint8_t awaited) {
+std::uint8_t Downloader::AwaitAnswer(std::uint16_t timeoutMs, std::uint8_t answer) {
   const Deadline deadline = Deadline::In(timeoutMs);
-  std::uint8_t reply = Rx(timeoutMs);
-  while (RxError == RxResult::Received && reply != awaited && lateProbeReplies_ > 0) {
-    --lateProbeReplies_;
-    const int left = deadline.LeftMs();
-    if (left <= 0) break;
-    const std::uint8_t next = Rx(static_cast<std::uint16_t>(left));
-    // When nothing else comes, the byte that did come is the answer after all.
-    if (RxError != RxResult::Received) {
-      RxError = RxResult::Received;
-      break;
-    }
-    reply = next;
+  std::optional<std::uint8_t> dropped;
+  for (std::uint8_t byte = Rx(timeoutMs); RxError == RxResult::Received;
+       byte = Rx(static_cast<std::uint16_t>(deadline.LeftMs()))) {
+    if (!lateProbeReplies_.Take(byte, answer)) return byte;
+    dropped = byte;
   }
-  return reply;
+  if (!dropped) return 0;
+  // Nothing else came: the byte taken for a late probe reply was the answer after all.
+  RxError = RxResult::Received;
+  run_.reply = dropped;
+  return *dropped;
 }
 
 }  // namespace qvr

@@ -1,6 +1,6 @@
 #include "download/Downloader.h"
 
-#include "download/Interrupted.h"
+#include "common/Interrupted.h"
 #include "download/ProgramMessages.h"
 #include "ports/PortError.h"
 
@@ -20,10 +20,10 @@ ProgramResult Downloader::ProgramDevice() {
   // would put broken code into the device.
   if (!images_.KernelLoaded) return Report(ProgramResult::KernelNotLoaded);
   feedback_.AskToProceed(ResetMessage());
-  ComPort1.Open();
-  if (!ComPort1.Connected()) return Report(ProgramResult::CannotOpenPort);
   // A port that failed under us is closed, so the next press opens it afresh.
   try {
+    ComPort1.Open();
+    if (!ComPort1.Connected()) return ReportCannotOpen();
     return RunOnOpenPort();
   } catch (const PortError& error) {
     ComPort1.Close();
@@ -45,10 +45,22 @@ ProgramResult Downloader::RunOnOpenPort() {
   if (TransferStatus == TransferResult::NoResponse) return Report(ProgramResult::NoResponse);
   if (TransferStatus == TransferResult::EraseError) return Report(ProgramResult::EraseError);
   TransferProgram();
+  // The outcome is told only once the end record has reached the device's
+  // line: a network port that fails before then may have dropped it.
+  ComPort1.Finish();
   const ProgramResult result = ProgramResultOfTransfer();
   Report(result);
   ComPort1.Close();
   return result;
+}
+
+// A serial port that does not open is a matter of this PC; a network port's
+// reason (refused, unreachable, not a serial device server) is said too.
+ProgramResult Downloader::ReportCannotOpen() {
+  Message message = ResultMessage(ProgramResult::CannotOpenPort);
+  if (ComPort1.OnNetwork()) message.text += "\n" + ComPort1.OpenError();
+  feedback_.ShowMessage(message);
+  return ProgramResult::CannotOpenPort;
 }
 
 ProgramResult Downloader::ProgramResultOfTransfer() const {
@@ -68,18 +80,19 @@ std::optional<ProgramResult> Downloader::WakeBootstrap() {
   EnterPhase(Phase::Probe);
   int attempts = 0;
   bool answered = false;
+  std::uint8_t probeReply = 0;
   while (attempts < ProbeAttempts && !answered) {
     ++attempts;
     Tx(Probe);
-    Rx(ProbeReplyMs);
+    probeReply = Rx(ProbeReplyMs);
     answered = RxError == RxResult::Received;
   }
   if (!answered) return ProgramResult::NoResponse;
-  lateProbeReplies_ = attempts - 1;
-  DropLateProbeReplies();
+  lateProbeReplies_.Expect(attempts, probeReply);
+  DropLateProbeRepliesBeforeSync();
   EnterPhase(Phase::Sync);
   Tx(Sync);
-  const std::uint8_t reply = AwaitReply(SyncReplyMs, SyncReply);
+  const std::uint8_t reply = AwaitAnswer(SyncReplyMs, SyncReply);
   if (RxError != RxResult::Received) return ProgramResult::NoResponse;
   if (reply != SyncReply) return ProgramResult::IllegalResponse;
   return std::nullopt;

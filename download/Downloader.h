@@ -6,7 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "common/Interrupted.h"
 #include "download/Feedback.h"
+#include "download/LateProbeReplies.h"
 #include "download/Wire.h"
 #include "download/WireObserver.h"
 #include "images/Images.h"
@@ -45,7 +47,7 @@ enum class ProgramResult {
 // Where the last press of "Program" got to, for saying what went wrong and
 // what was sent.
 struct RunDetail {
-  Phase phase = Phase::Probe;  // the phase it ended in
+  std::optional<Phase> phase;  // the phase it ended in; none when it ended before the probe
   // The device's last answer; nothing when the last wait for one ran out.
   std::optional<std::uint8_t> reply;
   std::size_t kernelBytesSent = 0;
@@ -81,7 +83,10 @@ class Downloader {
 
   void SetWireObserver(WireObserver* observer) { observer_ = observer; }
   // When set, the action in progress ends at the next byte with ProgramResult::Interrupted.
-  void SetInterruptFlag(const std::atomic<bool>* flag) { interrupt_ = flag; }
+  void SetInterruptFlag(InterruptFlag flag) {
+    interrupt_ = flag;
+    ComPort1.SetInterruptFlag(flag);
+  }
 
   ComPort ComPort1{WireLine};
   TransferResult TransferStatus = TransferResult::Ok;
@@ -92,14 +97,17 @@ class Downloader {
  private:
   // The sequence (Downloader.cpp).
   ProgramResult RunOnOpenPort();
+  ProgramResult ReportCannotOpen();
   std::optional<ProgramResult> WakeBootstrap();
   ProgramResult Report(ProgramResult result);
   ProgramResult ProgramResultOfTransfer() const;
 
   // The byte link (ByteLink.cpp).
-  std::uint8_t AwaitReply(std::uint16_t timeoutMs, std::uint8_t awaited);
+  // Rx for the device's answer; `answer` is the byte it should be (the echo
+  // of a kernel byte, AA), which tells a late probe reply from the answer.
+  std::uint8_t AwaitAnswer(std::uint16_t timeoutMs, std::uint8_t answer);
   std::optional<std::uint8_t> TakeWaitingByte();
-  void DropLateProbeReplies();
+  void DropLateProbeRepliesBeforeSync();
   void CheckInterrupt() const;
   void EnterPhase(Phase phase, int steps = 0);
   // The bar of a transfer: its maximum and 0, then its position and steps done.
@@ -117,12 +125,10 @@ class Downloader {
   const Images& images_;
   Feedback& feedback_;
   WireObserver* observer_ = nullptr;
-  const std::atomic<bool>* interrupt_ = nullptr;
+  InterruptFlag interrupt_ = nullptr;
   RunDetail run_;
   Progress progress_;
-  // Probes that went unanswered before the one that was answered: their
-  // replies may still come, late, until the erase result.
-  int lateProbeReplies_ = 0;
+  LateProbeReplies lateProbeReplies_;
 };
 
 }  // namespace qvr

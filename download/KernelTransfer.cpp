@@ -4,7 +4,7 @@ namespace qvr {
 
 void Downloader::AwaitEraseResult() {
   EnterPhase(Phase::Erase);
-  const std::uint8_t reply = AwaitReply(EraseReplyMs, EraseDone);
+  const std::uint8_t reply = AwaitAnswer(EraseReplyMs, EraseDone);
   if (RxError == RxResult::Received && reply != EraseDone) TransferStatus = TransferResult::EraseError;
 }
 
@@ -13,7 +13,7 @@ void Downloader::TransferKernel() {
   EnterPhase(Phase::Kernel, static_cast<int>(KernelSize));
   for (const std::uint8_t lengthByte : KernelLength) {
     Tx(lengthByte);
-    Rx(KernelByteReplyMs);
+    AwaitAnswer(KernelByteReplyMs, lengthByte);
     if (RxError != RxResult::Received) {
       TransferStatus = TransferResult::NoResponse;
       return;
@@ -21,16 +21,16 @@ void Downloader::TransferKernel() {
   }
   StartProgress(static_cast<int>(KernelSize));
   for (std::size_t i = 0; i < KernelSize; ++i) {
-    Tx((*images_.KernelImage)[i]);
+    const std::uint8_t byte = (*images_.KernelImage)[i];
+    Tx(byte);
     run_.kernelBytesSent = i + 1;
-    Rx(KernelByteReplyMs);
+    AwaitAnswer(KernelByteReplyMs, byte);
     ShowProgress(static_cast<int>(i + 1), static_cast<int>(i + 1));
     if (RxError != RxResult::Received) break;
   }
   if (RxError == RxResult::Received) AwaitEraseResult();
   if (RxError != RxResult::Received) TransferStatus = TransferResult::NoResponse;
-  // From here on a byte nobody asked for is no late probe reply but a fault.
-  lateProbeReplies_ = 0;
+  lateProbeReplies_.Settle();
   EndProgress();
 }
 

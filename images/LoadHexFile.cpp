@@ -1,6 +1,5 @@
 #include "images/LoadHexFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/OpenFile.h"
 #include "images/CharacterSource.h"
 #include "images/HexFormat.h"
 
@@ -21,7 +21,7 @@ constexpr unsigned AddressAndChecksumBytes = 3;
 
 // Only regular files: a FIFO or a device could block the load or never end.
 FileDescriptor OpenRegularFile(const std::string& name, std::string& error) {
-  FileDescriptor file(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  FileDescriptor file(OpenFileForReading(name));
   if (!file.IsOpen()) {
     error = std::strerror(errno);
     return file;

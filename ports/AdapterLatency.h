@@ -14,9 +14,17 @@ namespace qvr {
 struct AdapterLatency {
   std::string port;  // as the user named it
   int timerMs = 0;
-  std::string timerFile;  // where the driver exposes the timer
+  std::string timerFile;  // where the driver keeps the timer: a sysfs file, or a registry key on Windows
 };
 
+// How the user sets the timer to 1 ms, as a phrase for the advice.
+std::string LowerTimerAdvice(const AdapterLatency& latency);
+
+#ifdef _WIN32
+// The latency timer of the port `comName` ("COM3"), from the registry where
+// the FTDI driver keeps it; nothing for a port of another driver.
+std::optional<AdapterLatency> ReadAdapterLatency(const std::string& port, const std::string& comName);
+#else
 // The latency timer of the tty device `device` (its device number), read
 // from the driver's sysfs attribute under `sysfsRoot`; nothing when the
 // driver has none.
@@ -26,5 +34,6 @@ std::optional<AdapterLatency> ReadAdapterLatency(const std::string& port, dev_t 
 // The sysfs tree of this machine: /sys, or QVR_SYSFS_ROOT when set (tests
 // give a tree of their own).
 std::string SysfsRoot();
+#endif
 
 }  // namespace qvr

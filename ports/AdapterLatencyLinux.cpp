@@ -24,6 +24,11 @@ std::optional<AdapterLatency> ReadAdapterLatency(const std::string& port, dev_t 
   return AdapterLatency{port, timerMs, timerFile};
 }
 
+std::string LowerTimerAdvice(const AdapterLatency& latency) {
+  return "echo 1 | sudo tee " + latency.timerFile +
+         ", or install the udev rule for USB serial adapters that comes with the package";
+}
+
 std::string SysfsRoot() {
   const char* root = std::getenv("QVR_SYSFS_ROOT");
   return root && *root ? root : "/sys";

@@ -4,14 +4,14 @@
 
 namespace qvr {
 
-std::unique_ptr<PortBackend> OpenPortBackend(const PortAddress& port, const LineSettings& line) {
+std::unique_ptr<PortBackend> OpenPortBackend(const PortAddress& port, const PortOptions& options) {
   switch (port.kind) {
     case PortKind::Serial:
-      return OpenSerialPort(port, line);
+      return OpenSerialPort(port, options);
     case PortKind::RawTcp:
-      return OpenTcpPort(port, line);
+      return OpenTcpPort(port, options);
     case PortKind::Rfc2217:
-      return OpenRfc2217Port(port, line);
+      return OpenRfc2217Port(port, options);
   }
   throw PortError(port.description + ": unknown kind of port");
 }
@@ -29,7 +29,7 @@ void ComPort::Open() {
   backend_.reset();
   openError_.clear();
   try {
-    backend_ = OpenPortBackend(ResolvePort(name_), line_);
+    backend_ = OpenPortBackend(ResolvePort(name_), options_);
   } catch (const PortError& error) {
     openError_ = error.what();
   }
@@ -45,6 +45,8 @@ void ComPort::Purge() { OpenBackend().Purge(); }
 void ComPort::Write(std::uint8_t byte) { OpenBackend().Write(byte); }
 
 void ComPort::Drain() { OpenBackend().Drain(); }
+
+void ComPort::Finish() { OpenBackend().Finish(); }
 
 std::optional<std::uint8_t> ComPort::Read(int timeoutMs) { return OpenBackend().Read(timeoutMs); }
 

@@ -26,7 +26,10 @@ const Scheme* SchemeOf(std::string_view name) {
   return nullptr;
 }
 
+// Leading zeros count for nothing: 017001 is 17001, as 00001 is 1.
 std::optional<std::uint16_t> ParsePort(std::string_view text) {
+  const std::size_t digits = text.find_first_not_of('0');
+  if (digits != std::string_view::npos && !text.empty()) text.remove_prefix(digits);
   if (text.empty() || text.size() > 5) return std::nullopt;
   unsigned value = 0;
   for (const char c : text) {

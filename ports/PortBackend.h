@@ -4,11 +4,20 @@
 #include <memory>
 #include <optional>
 
+#include "common/Interrupted.h"
 #include "ports/AdapterLatency.h"
 #include "ports/LineSettings.h"
 #include "ports/PortName.h"
 
 namespace qvr {
+
+// What every backend is opened with: the line's rate, and the user's wish to
+// stop, which ends any wait of the port that could last (connecting,
+// negotiating, a server that stops reading) with Interrupted.
+struct PortOptions {
+  LineSettings line;
+  InterruptFlag interrupt = nullptr;
+};
 
 // One open line to a device: a serial port of this PC or a port on a serial
 // device server. It is open from construction (which throws PortError when
@@ -26,6 +35,11 @@ class PortBackend {
   virtual void Drain() = 0;
   // One byte, or nothing when none arrives within `timeoutMs`.
   virtual std::optional<std::uint8_t> Read(int timeoutMs) = 0;
+  // Ends the session with the device: returns once what was written has
+  // reached the device's line and, on a network port, the server has let the
+  // connection go. A failure meanwhile throws PortError: the last bytes may
+  // not have reached the device. The port is closed afterwards either way.
+  virtual void Finish() { Drain(); }
 
   // False once the line hung up while it lay idle and was let go; the port
   // must then be opened afresh.
@@ -34,12 +48,13 @@ class PortBackend {
   virtual std::optional<AdapterLatency> Latency() const { return std::nullopt; }
 };
 
-// Opens `port` with `line`, by the backend its kind needs; throws PortError.
-std::unique_ptr<PortBackend> OpenPortBackend(const PortAddress& port, const LineSettings& line);
+// Opens `port` by the backend its kind needs; throws PortError, or
+// Interrupted when the user stops it.
+std::unique_ptr<PortBackend> OpenPortBackend(const PortAddress& port, const PortOptions& options);
 
 // The backends, one file each.
-std::unique_ptr<PortBackend> OpenSerialPort(const PortAddress& port, const LineSettings& line);
-std::unique_ptr<PortBackend> OpenTcpPort(const PortAddress& port, const LineSettings& line);
-std::unique_ptr<PortBackend> OpenRfc2217Port(const PortAddress& port, const LineSettings& line);
+std::unique_ptr<PortBackend> OpenSerialPort(const PortAddress& port, const PortOptions& options);
+std::unique_ptr<PortBackend> OpenTcpPort(const PortAddress& port, const PortOptions& options);
+std::unique_ptr<PortBackend> OpenRfc2217Port(const PortAddress& port, const PortOptions& options);
 
 }  // namespace qvr

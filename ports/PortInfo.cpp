@@ -4,10 +4,23 @@
 
 namespace qvr {
 
+namespace {
+
+// The name a port is opened by: its device path on Linux, "COM3" on Windows.
+QString DeviceName(const QSerialPortInfo& info) {
+#ifdef _WIN32
+  return info.portName();
+#else
+  return info.systemLocation();
+#endif
+}
+
+}  // namespace
+
 std::vector<PortDescription> AvailablePorts() {
   std::vector<PortDescription> ports;
   for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-    PortDescription port{.device = info.systemLocation().toStdString(),
+    PortDescription port{.device = DeviceName(info).toStdString(),
                          .description = info.description().trimmed().toStdString(),
                          .manufacturer = info.manufacturer().trimmed().toStdString(),
                          .serialNumber = info.serialNumber().trimmed().toStdString()};

@@ -10,6 +10,7 @@ namespace qvr {
 
 namespace {
 
+#ifndef _WIN32
 // The n of "COMn", or 0 when the name is not of that form.
 int ComPortNumber(const std::string& name) {
   if (name.size() < 4 || name.size() > 6 || name.compare(0, 3, "COM") != 0) return 0;
@@ -20,13 +21,19 @@ int ComPortNumber(const std::string& name) {
   }
   return number;
 }
+#endif
 
 // One device has many names (/dev/serial/by-id/... and /dev/ttyUSB0, a
 // symlink and the pty it points to); it is opened and locked by its own.
+// Windows names a port by one name only.
 std::string ResolvedDevice(const std::string& path) {
+#ifdef _WIN32
+  return path;
+#else
   std::error_code error;
   const std::filesystem::path resolved = std::filesystem::canonical(path, error);
   return error ? path : resolved.string();
+#endif
 }
 
 }  // namespace

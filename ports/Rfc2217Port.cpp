@@ -60,10 +60,11 @@ std::vector<std::uint8_t> LineCommands(const LineSettings& line) {
 // doubled both ways.
 class Rfc2217Port : public PortBackend {
  public:
-  Rfc2217Port(const PortAddress& port, const LineSettings& line);
+  Rfc2217Port(const PortAddress& port, const PortOptions& options);
 
   void Purge() override;
   void Drain() override { connection_.Drain(); }
+  void Finish() override { connection_.Finish(); }
   void Write(std::uint8_t byte) override { connection_.SendToLine(Escape(byte), 1); }
   std::optional<std::uint8_t> Read(int timeoutMs) override;
 
@@ -71,13 +72,15 @@ class Rfc2217Port : public PortBackend {
   // Takes one byte from the server, answering the commands it completes;
   // false when none came within `timeoutMs`. A data byte lands in `data`.
   bool TakeByte(int timeoutMs, std::optional<std::uint8_t>& data, const char* what);
+  // Decodes one byte from the server, answering the commands it completes.
+  std::optional<std::uint8_t> Decode(std::uint8_t byte, const char* what);
 
   TcpConnection connection_;
   Decoder decoder_;
   std::deque<std::uint8_t> early_;  // data that came while the option was negotiated
 };
 
-Rfc2217Port::Rfc2217Port(const PortAddress& port, const LineSettings& line) : connection_(port, line) {
+Rfc2217Port::Rfc2217Port(const PortAddress& port, const PortOptions& options) : connection_(port, options) {
   const char* negotiating = "cannot set up the line";
   connection_.Send(Offer(), negotiating);
   const Deadline deadline = Deadline::In(NegotiationTimeoutMs);
@@ -93,7 +96,7 @@ Rfc2217Port::Rfc2217Port(const PortAddress& port, const LineSettings& line) : co
     throw PortError(port.description +
                     ": the server refuses serial port control (RFC 2217); is it a raw TCP port (tcp://)?");
   }
-  connection_.Send(LineCommands(line), negotiating);
+  connection_.Send(LineCommands(options.line), negotiating);
 }
 
 std::optional<std::uint8_t> Rfc2217Port::Read(int timeoutMs) {
@@ -118,26 +121,31 @@ std::optional<std::uint8_t> Rfc2217Port::Read(int timeoutMs) {
 bool Rfc2217Port::TakeByte(int timeoutMs, std::optional<std::uint8_t>& data, const char* what) {
   const std::optional<std::uint8_t> received = connection_.Receive(timeoutMs, what);
   if (!received) return false;
-  data = decoder_.Feed(*received);
-  if (const std::vector<std::uint8_t> replies = decoder_.TakeReplies(); !replies.empty()) {
-    connection_.Send(replies, what);
-  }
+  data = Decode(*received, what);
   return true;
 }
 
-void Rfc2217Port::Purge() {
-  connection_.Send(ComPortCommand(PurgeData, {PurgeBoth}), "cannot purge");
-  early_.clear();
-  // Commands among the dropped bytes still count, so they go through the decoder.
-  std::optional<std::uint8_t> dropped;
-  while (TakeByte(0, dropped, "cannot purge")) {
+std::optional<std::uint8_t> Rfc2217Port::Decode(std::uint8_t byte, const char* what) {
+  const std::optional<std::uint8_t> data = decoder_.Feed(byte);
+  if (const std::vector<std::uint8_t> replies = decoder_.TakeReplies(); !replies.empty()) {
+    connection_.Send(replies, what);
   }
+  return data;
+}
+
+// Drops what has arrived, not what keeps coming. Commands among the dropped
+// bytes still count, so they go through the decoder.
+void Rfc2217Port::Purge() {
+  const char* what = "cannot purge";
+  connection_.Send(ComPortCommand(PurgeData, {PurgeBoth}), what);
+  early_.clear();
+  for (const std::uint8_t byte : connection_.TakeWaiting(what)) Decode(byte, what);
 }
 
 }  // namespace
 
-std::unique_ptr<PortBackend> OpenRfc2217Port(const PortAddress& port, const LineSettings& line) {
-  return std::make_unique<Rfc2217Port>(port, line);
+std::unique_ptr<PortBackend> OpenRfc2217Port(const PortAddress& port, const PortOptions& options) {
+  return std::make_unique<Rfc2217Port>(port, options);
 }
 
 }  // namespace qvr

@@ -57,7 +57,7 @@ std::string FailureReason(QSerialPort& port) {
 // the line hangs up while idle.
 class SerialPort : public PortBackend {
  public:
-  SerialPort(const PortAddress& port, const LineSettings& line);
+  SerialPort(const PortAddress& port, const PortOptions& options);
 
   bool IsOpen() const override { return port_.isOpen(); }
   std::optional<AdapterLatency> Latency() const override { return latency_; }
@@ -82,9 +82,9 @@ class SerialPort : public PortBackend {
   bool hungUp_ = false;  // the line hung up and was let go of
 };
 
-SerialPort::SerialPort(const PortAddress& port, const LineSettings& line) : address_(port) {
+SerialPort::SerialPort(const PortAddress& port, const PortOptions& options) : address_(port) {
   port_.setPortName(QString::fromStdString(address_.device));
-  ConfigureLine(port_, line);
+  ConfigureLine(port_, options.line);
   if (!port_.open(QIODevice::ReadWrite)) FailToOpen();
   LockDevice();
   HoldModemLinesInactive(port_);
@@ -195,8 +195,8 @@ void SerialPort::Fail(const std::string& what) {
 
 }  // namespace
 
-std::unique_ptr<PortBackend> OpenSerialPort(const PortAddress& port, const LineSettings& line) {
-  return std::make_unique<SerialPort>(port, line);
+std::unique_ptr<PortBackend> OpenSerialPort(const PortAddress& port, const PortOptions& options) {
+  return std::make_unique<SerialPort>(port, options);
 }
 
 }  // namespace qvr

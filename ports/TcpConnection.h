@@ -7,14 +7,15 @@
 #include <vector>
 
 #include "common/Deadline.h"
-#include "ports/LineSettings.h"
-#include "ports/PortName.h"
+#include "ports/PortBackend.h"
+#include "ports/Socket.h"
 
 namespace qvr {
 
 // One TCP connection to a serial device server, with Nagle's algorithm off
-// so that every byte leaves at once. Closed on destruction. Every failure
-// throws PortError naming the port.
+// so that every byte leaves at once. Every failure throws PortError naming
+// the port; every wait that could last ends with Interrupted when the user
+// stops.
 //
 // The server puts the bytes on its line at the line's rate, on its own time;
 // nothing tells a client when a byte has left the server's port. So the
@@ -23,8 +24,9 @@ namespace qvr {
 class TcpConnection {
  public:
   // Connects within a few seconds.
-  TcpConnection(const PortAddress& port, const LineSettings& line);
-  ~TcpConnection();
+  TcpConnection(const PortAddress& port, const PortOptions& options);
+  // Closes at once; Finish is the orderly end.
+  ~TcpConnection() = default;
   TcpConnection(const TcpConnection&) = delete;
   TcpConnection& operator=(const TcpConnection&) = delete;
 
@@ -36,13 +38,25 @@ class TcpConnection {
   void Drain() const;
   // The next byte received, or nothing when none arrives within `timeoutMs`.
   std::optional<std::uint8_t> Receive(int timeoutMs, const char* what = "cannot read");
-  // Drops every byte received so far, without waiting for more.
-  void DiscardReceived();
+  // The bytes received and not read yet, without waiting for more: what a
+  // purge drops. Bytes that keep coming while it takes them are left.
+  std::vector<std::uint8_t> TakeWaiting(const char* what);
   // A byte of the device came: it answered what it was sent, so those bytes
   // have left the server's line.
   void NoteDeviceByte();
+  // Gives the last bytes their line time, then tells the server the session
+  // is over and waits for it to close its side. A reset or an error on the
+  // way means the last bytes may not have reached the device: PortError.
+  void Finish();
 
  private:
+  // Waits for `event` on `socket` up to `timeoutMs`, in slices that look at
+  // the interrupt flag; false when the time ran out.
+  bool WaitOn(const Socket& socket, Socket::Event event, int timeoutMs) const;
+  bool WaitFor(Socket::Event event, int timeoutMs) const { return WaitOn(socket_, event, timeoutMs); }
+  void SleepUntil(Deadline::Clock::time_point end) const;
+  // A socket connected to one address, or none with the reason in `error`.
+  Socket Connect(const ::addrinfo& entry, int& error) const;
   // Reads what the socket holds into the buffer, waiting up to `timeoutMs`
   // for something; false when nothing came.
   bool Fill(int timeoutMs, const char* what);
@@ -53,13 +67,12 @@ class TcpConnection {
   [[noreturn]] void Fail(const char* what, int error);
 
   const PortAddress port_;
-  const LineSettings line_;
+  const PortOptions options_;
   std::string peer_;  // HOST:PORT, for messages
-  int fd_ = -1;
+  Socket socket_;
   std::vector<std::uint8_t> buffer_;
   std::size_t next_ = 0;                    // first unread byte of buffer_
   Deadline::Clock::time_point lineFree_{};  // when the bytes sent so far have left the server's line
-  bool broken_ = false;
 };
 
 }  // namespace qvr

@@ -6,12 +6,14 @@ namespace qvr {
 namespace {
 
 // A line whose bytes go as they are over TCP. The server runs the line, so
-// purging can only drop what has already arrived here.
+// purging can only drop what has already arrived here, and only that: a
+// server that never stops sending does not hold the purge.
 class TcpPort : public PortBackend {
  public:
-  TcpPort(const PortAddress& port, const LineSettings& line) : connection_(port, line) {}
+  TcpPort(const PortAddress& port, const PortOptions& options) : connection_(port, options) {}
 
-  void Purge() override { connection_.DiscardReceived(); }
+  void Purge() override { connection_.TakeWaiting("cannot purge"); }
+  void Finish() override { connection_.Finish(); }
   void Drain() override { connection_.Drain(); }
   void Write(std::uint8_t byte) override { connection_.SendToLine({byte}, 1); }
   std::optional<std::uint8_t> Read(int timeoutMs) override {
@@ -26,8 +28,8 @@ class TcpPort : public PortBackend {
 
 }  // namespace
 
-std::unique_ptr<PortBackend> OpenTcpPort(const PortAddress& port, const LineSettings& line) {
-  return std::make_unique<TcpPort>(port, line);
+std::unique_ptr<PortBackend> OpenTcpPort(const PortAddress& port, const PortOptions& options) {
+  return std::make_unique<TcpPort>(port, options);
 }
 
 }  // namespace qvr

@@ -213,6 +213,10 @@ class Session {
       return;
     }
     PauseServingLateReplies(HostLine::Duration(options_.eraseDelayMs));
+    // A device erasing its memory hears nothing; what the host sent meanwhile is lost on a real one.
+    if (line_.HasInput()) {
+      Violation("the host sent more before the erase result, while the device was still erasing");
+    }
     // The stray byte goes out in the same write, so the host finds it waiting
     // as soon as it has read the erase result.
     std::vector<std::uint8_t> bytes{*reply};

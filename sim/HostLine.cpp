@@ -83,6 +83,11 @@ void HostLine::WriteAll(std::span<const std::uint8_t> bytes) {
 
 void HostLine::Pause(Duration duration) { PauseUntil(Clock::now() + duration); }
 
+bool HostLine::HasInput() const {
+  pollfd entry{fd_, POLLIN, 0};
+  return ::poll(&entry, 1, 0) == 1 && (entry.revents & POLLIN) != 0;
+}
+
 void HostLine::CrossLine(Clock::time_point& lineFree, bool queued) {
   if (byteTime_ == Clock::duration::zero()) {
     return;

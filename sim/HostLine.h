@@ -39,6 +39,9 @@ class HostLine {
 
   void Pause(Duration duration);
 
+  // True when the host has sent a byte the device has not read yet.
+  bool HasInput() const;
+
  private:
   using Clock = std::chrono::steady_clock;
 

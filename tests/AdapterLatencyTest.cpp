@@ -67,11 +67,12 @@ TEST_F(FakeSysfs, ATimerThatIsNoNumberIsNoLatency) {
 
 TEST(LatencyAdvice, SaysWhatTheTimerCostsThisDownloadAndHowToLowerIt) {
   const AdapterLatency latency{"COM1 (/dev/ttyUSB0)", 16, "/sys/class/tty/ttyUSB0/device/latency_timer"};
-  // 1026 kernel handshakes and 200 records, each up to 16 ms: 19.616 s.
+  // 1026 kernel handshakes, 200 records that wait twice each, and the end
+  // record's CR: 1427 waits of up to 16 ms, 22.832 s.
   EXPECT_EQ(
       cli::LatencyAdvice(latency, 200),
       "COM1 (/dev/ttyUSB0): the USB adapter holds each reply of the device for up to 16 ms (its latency "
-      "timer); with 1026 kernel handshakes and 200 records this download may take up to 19.6 s longer. "
+      "timer); with 1026 kernel handshakes and 200 records this download may take up to 22.8 s longer. "
       "Set the timer to 1 ms: echo 1 | sudo tee /sys/class/tty/ttyUSB0/device/latency_timer, or install "
       "the udev rule for USB serial adapters that comes with the package.");
 }

@@ -286,6 +286,90 @@ TEST_F(Station, FailedBoardIsFollowedByAPause) {
       << program.Out();
 }
 
+// A receipt that cannot be written (a full disk) is a failure of its own,
+// and no board is programmed after it.
+struct UnrecordedCase {
+  const char* name;
+  std::vector<std::string> station;
+};
+
+void PrintTo(const UnrecordedCase& c, std::ostream* out) { *out << c.name; }
+
+class UnrecordedBoard : public Station, public testing::WithParamInterface<UnrecordedCase> {};
+
+TEST_P(UnrecordedBoard, IsExitStatus15AndEndsTheRun) {
+  Subprocess device = StartBoards({});
+  const std::string port = PortOf(device);
+  ASSERT_FALSE(port.empty()) << device.Err();
+  std::vector<std::string> arguments{"--port", port, "--yes", "--json", "--log", "/dev/full", DemoProgram};
+  arguments.insert(arguments.end(), GetParam().station.begin(), GetParam().station.end());
+  Subprocess program = StartProgram(arguments);
+  ASSERT_EQ(program.Wait(60s), 15) << program.Out() << program.Err();
+  EXPECT_NE(program.Err().find("Cannot write the receipt to the log /dev/full: No space left on device"),
+            std::string::npos)
+      << program.Err();
+  int results = 0;
+  int receiptErrors = 0;
+  for (const QJsonObject& line : JsonLines(program.Out())) {
+    results += Text(line, "event") == "result";
+    receiptErrors += Text(line, "event") == "receipt-error";
+  }
+  EXPECT_EQ(results, 1) << program.Out();
+  EXPECT_EQ(receiptErrors, 1) << program.Out();
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, UnrecordedBoard,
+                         testing::Values(UnrecordedCase{"OneBoard", {}},
+                                         UnrecordedCase{"Station", {"--repeat", "--count", "3"}}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// Logs are rotated and cleaned away while a station runs: the next receipt
+// goes to the name the user gave, not into the file moved away.
+TEST_F(Station, ALogMovedAwayGetsTheNextReceiptUnderItsName) {
+  // The erase takes a while, so that the log is moved between two boards.
+  Subprocess device = StartBoards({"--erase-delay", "1500"});
+  const std::string port = PortOf(device);
+  ASSERT_FALSE(port.empty()) << device.Err();
+  Subprocess program = StartProgram(
+      {"--port", port, "--yes", "--repeat", "--count", "2", "--log", Log().string(), DemoProgram});
+  ASSERT_TRUE(program.WaitForOutput("Waiting for board 2", 30s)) << program.Out() << program.Err();
+  const auto moved = dir.Path() / "moved.jsonl";
+  std::filesystem::rename(Log(), moved);
+  ASSERT_EQ(program.Wait(60s), 0) << program.Out() << program.Err();
+  const std::vector<QJsonObject> first = Receipts(moved), second = Receipts(Log());
+  ASSERT_EQ(first.size(), 1u);
+  ASSERT_EQ(second.size(), 1u);
+  ExpectReceipt(first[0], port, 1);
+  ExpectReceipt(second[0], port, 2);
+}
+
+// The adapter unplugged or the device gone while the station waits for the
+// next board: no board failed. The station waits for the port, and the board
+// on it when it is back is the next one.
+TEST_F(Station, APortThatGoesAwayWhileWaitingIsNoBoard) {
+  const std::string link = (dir.Path() / "fixture").string();
+  auto device = std::make_unique<Subprocess>(DeviceArgv({"--once", "--quiet", "--link", link}, "first.bin"),
+                                             test::Launch{.directory = dir.Path()});
+  ASSERT_FALSE(PortOf(*device).empty()) << device->Err();
+  Subprocess program = StartProgram(
+      {"--port", link, "--yes", "--repeat", "--count", "2", "--log", Log().string(), DemoProgram});
+  ASSERT_TRUE(program.WaitForOutput("waiting for it to come back", 30s)) << program.Out() << program.Err();
+  device = std::make_unique<Subprocess>(DeviceArgv({"--once", "--quiet", "--link", link}, "second.bin"),
+                                        test::Launch{.directory = dir.Path()});
+  ASSERT_EQ(program.Wait(60s), 0) << program.Out() << program.Err();
+  EXPECT_NE(program.Out().find(link + " is back"), std::string::npos) << program.Out();
+  EXPECT_NE(program.Out().find(link + ": 2 boards, 2 programmed, 0 failed"), std::string::npos)
+      << program.Out();
+  const std::vector<QJsonObject> receipts = Receipts(Log());
+  ASSERT_EQ(receipts.size(), 2u);
+  for (int board = 1; board <= 2; ++board) {
+    ExpectReceipt(receipts[static_cast<std::size_t>(board - 1)], link, board);
+    EXPECT_EQ(Text(receipts[static_cast<std::size_t>(board - 1)], "result"), "programmed");
+  }
+  EXPECT_EQ(Received("first.bin"), Expected());
+  EXPECT_EQ(Received("second.bin"), Expected());
+}
+
 TEST_F(Station, SeveralPortsEachServeTheirBoards) {
   Subprocess first = StartBoards({});
   Subprocess second = StartDevice({"--quiet", "--record-reply", "1=15"}, "second.bin");

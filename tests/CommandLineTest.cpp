@@ -2,6 +2,8 @@
 // the arguments with its exit status and first line, the lines of a run, and
 // --json parsed line by line for a good run and each fault the simulated
 // device can play.
+#include <sys/stat.h>
+
 #include "tests/support/ProgramProcess.h"
 
 namespace qvr {
@@ -236,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
             Stream::Err,
             "qvr-program: --record goes with --check only to look up the next --serial number" + TryHelp},
         ArgumentCase{
-            "ReportOnNoRecord", {"--report", "none.sqlite"}, 16, Stream::Err, "There is no record at "},
+            "ReportOnNoRecord", {"--report", "none.sqlite"}, 17, Stream::Err, "There is no record at "},
         ArgumentCase{"CheckSerial",
                      {"--check", "--serial", "7FF0,le32", DemoProgram},
                      0,
@@ -245,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{
             "CheckSerialOverTheProgram",
             {"--check", "--serial", "7FF8,le32", DemoProgram},
-            17,
+            18,
             Stream::Err,
             "The serial number at 7FF8-7FFB would overwrite the program's data at 7FF8-7FFF: choose an "
             "address the file leaves free, or give --serial-overwrite"},
@@ -256,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "demo-program.a20: "},
         ArgumentCase{"SerialOverTheProgram",
                      {"--serial", "0100,be16", "--record", "r.sqlite", "-y", "-p", NoPort, DemoProgram},
-                     17,
+                     18,
                      Stream::Err,
                      "Serial number over the program"}),
     [](const auto& c) { return c.param.name; });
@@ -473,13 +475,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "The line failed during \"Program records\""}),
     [](const auto& c) { return c.param.name; });
 
-TEST_F(ProgramProcess, JsonForAPortThatCannotBeOpened) {
-  Subprocess program = StartProgram({"--json", "--yes", "--port", "/nonexistent/tty", DemoProgram});
+TEST_F(ProgramProcess, JsonAndReceiptForAPortThatCannotBeOpenedSayWhy) {
+  Subprocess program =
+      StartProgram({"--json", "--yes", "--port", "/nonexistent/tty", "--log", "receipts.jsonl", DemoProgram});
   ASSERT_EQ(program.Wait(30s), 6) << program.Err();
   const std::vector<QJsonObject> lines = JsonLines(program.Out());
   ExpectJsonRun(lines, 6);
   EXPECT_EQ(Text(lines.back(), "message"), "Cannot open COM port");
   EXPECT_NE(Text(lines.back(), "detail").find("/nonexistent/tty: "), std::string::npos);
+  std::ifstream log(dir.Path() / "receipts.jsonl");
+  const std::vector<QJsonObject> receipts =
+      JsonLines({std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()});
+  ASSERT_EQ(receipts.size(), 1u);
+  EXPECT_EQ(Text(receipts[0], "message"), "Cannot open COM port");
+  EXPECT_NE(Text(receipts[0], "detail").find("No such file or directory"), std::string::npos);
 }
 
 TEST_F(ProgramProcess, JsonForAFileThatDoesNotLoad) {
@@ -492,6 +501,50 @@ TEST_F(ProgramProcess, JsonForAFileThatDoesNotLoad) {
   EXPECT_EQ(Text(lines.back(), "detail"),
             "bad.a20:1: record 1 (address 0300): checksum is 00, the record needs 7F");
   EXPECT_EQ(Text(lines.back(), "sha256"), Sha256Of(dir.Path() / "bad.a20"));
+}
+
+// `qvr-program ... | head`: the reader goes before the download ends. The
+// board is still programmed and recorded, and the port closed.
+TEST_F(ProgramProcess, AClosedOutputPipeEndsNeitherTheDownloadNorItsReceipt) {
+  Subprocess device = StartDevice({"--once", "--quiet"});
+  const std::string port = PortOf(device);
+  ASSERT_FALSE(port.empty()) << device.Err();
+  Subprocess program =
+      StartProgram({"--port", port, "--yes", "--json", "--log", "receipts.jsonl", DemoProgram});
+  program.CloseOut();
+  ASSERT_EQ(program.Wait(60s), 0) << program.Err();
+  EXPECT_EQ(device.Wait(10s), 0) << device.Err();
+  EXPECT_EQ(Received(), Expected());
+  std::ifstream log(dir.Path() / "receipts.jsonl");
+  const std::vector<QJsonObject> receipts =
+      JsonLines({std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()});
+  ASSERT_EQ(receipts.size(), 1u);
+  EXPECT_EQ(Text(receipts[0], "result"), "programmed");
+}
+
+// Opening a FIFO for writing waits for its reader; the log is opened without
+// waiting, and one nobody reads is refused before anything is sent.
+TEST_F(ProgramProcess, ALogOnAFifoWithoutAReaderIsRefusedAtOnce) {
+  const auto fifo = dir.Path() / "receipts.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Subprocess program =
+      StartProgram({"--port", "/nonexistent/tty", "--yes", "--log", fifo.string(), DemoProgram});
+  ASSERT_EQ(program.Wait(5s), 2) << program.Err();
+  EXPECT_EQ(program.Err(), "Cannot open the log " + fifo.string() +
+                               ": nothing reads from it (a FIFO needs its reader first)\n");
+}
+
+// File names on Linux are bytes: one that is not valid UTF-8 loads, whatever
+// the locale.
+TEST_F(ProgramProcess, AFileNameThatIsNotUtf8Loads) {
+  const std::string latin1 = "caf\xE9.a20";
+  std::filesystem::copy_file(dir.Path() / DemoProgram, dir.Path() / latin1);
+  for (const char* locale : {"C", "C.UTF-8"}) {
+    test::Environment environment = test::OwnEnvironment();
+    environment["LC_ALL"] = locale;
+    Subprocess program = StartProgram({"--check", "--kernel", KernelFileName, latin1}, environment);
+    EXPECT_EQ(program.Wait(30s), 0) << locale << ": " << program.Out() << program.Err();
+  }
 }
 
 }  // namespace

@@ -40,7 +40,11 @@ TEST(NetworkAddress, ParsesTheSchemesHostsAndPortsAndNamesWhatIsWrong) {
       {"socket://localhost:1", true, NetworkProtocol::Raw, "localhost", 1},
       {"rfc2217://lab-box.example:65535", true, NetworkProtocol::Rfc2217, "lab-box.example", 65535},
       {"tcp://[::1]:2000", true, NetworkProtocol::Raw, "::1", 2000},
+      {"tcp://127.0.0.1:017001", true, NetworkProtocol::Raw, "127.0.0.1", 17001},
+      {"tcp://127.0.0.1:00001", true, NetworkProtocol::Raw, "127.0.0.1", 1},
       {"tcp://127.0.0.1:0", false},
+      {"tcp://127.0.0.1:00000", false},
+      {"tcp://127.0.0.1:0065536", false},
       {"tcp://127.0.0.1:65536", false},
       {"tcp://127.0.0.1:99999", false},
       {"tcp://127.0.0.1:", false},
@@ -170,6 +174,20 @@ TEST_P(NetworkRun, ProgramsTheDeviceThroughSer2net) {
   EXPECT_FALSE(downloader.ComPort1.Connected());
 }
 
+// The server puts a record on its line at 9600 baud while the device may
+// already answer its first bytes. A 06 sent while the record is still on its
+// way is no answer to it, even when the device then stays silent.
+TEST_P(NetworkRun, AnAcknowledgeSentWhileTheServerStillSendsTheRecordIsNoAnswer) {
+  test::SimulatedDevice device(
+      {.strayInRecord = {{1, RecordAccepted}}, .recordReplies = {{1, std::nullopt}}});
+  test::Ser2net server(device.Path(), GetParam());
+  downloader.ComPort1.SetPort(server.Url());
+  EXPECT_EQ(downloader.ProgramDevice(), ProgramResult::OutOfStep) << testing::PrintToString(MessageTexts());
+  EXPECT_NE(downloader.UnexpectedByte.find("while record 1 was sent"), std::string::npos)
+      << downloader.UnexpectedByte;
+  EXPECT_EQ(device.Finish().recordsReceived, 1);
+}
+
 TEST_P(NetworkRun, ComPortNameReachesTheServerThroughTheEnvironment) {
   test::SimulatedDevice device;
   test::Ser2net server(device.Path(), GetParam());
@@ -208,10 +226,12 @@ TEST_P(NetworkRun, ServerWithNoListenerCannotBeOpened) {
   const std::string url = test::LoopbackUrl(GetParam(), refusing.Port());
   downloader.ComPort1.SetPort(url);
   EXPECT_EQ(downloader.ProgramDevice(), ProgramResult::CannotOpenPort);
-  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"Reset QVR before proceding", "Cannot open COM port"}));
   const std::string& error = downloader.ComPort1.OpenError();
   EXPECT_NE(error.find(url), std::string::npos) << error;
   EXPECT_NE(error.find("Connection refused"), std::string::npos) << error;
+  // The window's message says why, as the command line does.
+  EXPECT_EQ(MessageTexts(),
+            (std::vector<std::string>{"Reset QVR before proceding", "Cannot open COM port\n" + error}));
 }
 
 // ser2net lets one client at a time use the line; the second gets the

@@ -55,6 +55,13 @@ TEST(ListPorts, ShowsEachComNameAtTheDeviceItStandsForAndNoneThatHasNoDevice) {
   }
 }
 
+TEST(ListPorts, ShowsAComNameThatStandsForAPortOnTheNetwork) {
+  const ComMapping com1("COM1", "rfc2217://lab-box:7001");
+  std::ostringstream out;
+  EXPECT_EQ(ListPorts(out), ExitOk);
+  EXPECT_NE(LineOf(out.str(), "rfc2217://lab-box:7001").find(" COM1 "), std::string::npos) << out.str();
+}
+
 TEST(PortTable, AlignsTheColumnsAndLeavesOutWhatTheSystemDoesNotSay) {
   const std::vector<ListedPort> ports{
       {.port = {.device = "/dev/ttyUSB0",

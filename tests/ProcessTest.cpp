@@ -307,6 +307,30 @@ INSTANTIATE_TEST_SUITE_P(Timers, AdapterLatency,
                                          LatencyCase{"AlreadyLow", 1, false}),
                          [](const auto& latency) { return std::string(latency.param.label); });
 
+// At a station every board meets the same adapter: the advice is given
+// once for the port, and scripts get it as an event.
+TEST_F(ProcessTest, AdapterLatencyIsAdvisedOncePerPortAtAStation) {
+  Subprocess device = StartDevice({"--quiet"});
+  const std::string port = PortOf(device);
+  ASSERT_FALSE(port.empty()) << device.Out() << device.Err();
+  const auto sysfs = dir.Path() / "sys";
+  FakeSysfsWithLatencyTimer(sysfs, port, 16);
+  test::Environment environment = test::OwnEnvironment();
+  environment["QVR_SYSFS_ROOT"] = sysfs.string();
+
+  Subprocess program = ProgramProcess::StartProgram(
+      {"--port", port, "--yes", "--repeat", "--count", "2", "--json", test::DemoProgram}, environment);
+  ASSERT_EQ(program.Wait(60s), 0) << program.Err();
+  int events = 0;
+  for (const QJsonObject& line : test::JsonLines(program.Out())) {
+    if (test::Text(line, "event") != "latency") continue;
+    ++events;
+    EXPECT_EQ(test::Text(line, "port"), port);
+    EXPECT_EQ(line.value("timer_ms").toInt(), 16);
+  }
+  EXPECT_EQ(events, 1) << program.Out();
+}
+
 class NetworkPortProcess : public ProcessTest, public testing::WithParamInterface<test::NetworkMode> {};
 
 TEST_P(NetworkPortProcess, ProgramsTheDeviceBehindSer2net) {

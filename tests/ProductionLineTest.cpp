@@ -304,7 +304,7 @@ TEST_P(AnyRecord, ASeriesThatRunsOutEndsTheStationWithoutStartingABoard) {
     if (Text(line, "event") == "result") results.push_back(line);
   ASSERT_EQ(results.size(), 2u) << station.Out();
   EXPECT_EQ(results[0].value("serial").toInteger(), 9);
-  EXPECT_EQ(results[1].value("exit").toInt(), 15);
+  EXPECT_EQ(results[1].value("exit").toInt(), 16);
   EXPECT_EQ(Text(results[1], "message"), "No serial number");
   EXPECT_NE(Text(results[1], "detail")
                 .find("the series has reached 10, past the largest number the format holds, 9"),
@@ -329,7 +329,7 @@ TEST_F(Line, ARecordThatCannotBeReachedStartsNoBoardThatNeedsANumber) {
   ASSERT_FALSE(port.empty());
   Subprocess program = StartProgram({"-p", port, "--yes", "--serial", "7FF0,le32", "--record", unreachable,
                                      "--spool", (dir.Path() / "spool").string(), DemoProgram});
-  ASSERT_EQ(program.Wait(30s), 15) << program.Out() << program.Err();
+  ASSERT_EQ(program.Wait(30s), 16) << program.Out() << program.Err();
   EXPECT_EQ(test::FirstLine(program.Err()), "No serial number");
   EXPECT_NE(program.Err().find("Cannot reach the record postgresql://qvr@/nonexistent/postgres: "),
             std::string::npos)
@@ -366,7 +366,7 @@ TEST_F(Line, ThePasswordComesFromPgpassAndWithoutOneTheServerSaysSo) {
   environment.erase("PGPASSWORD");
   environment["HOME"] = dir.Path().string();
   Subprocess refused = StartProgram({"--report", record->Target()}, environment);
-  EXPECT_EQ(refused.Wait(30s), 16) << refused.Err();
+  EXPECT_EQ(refused.Wait(30s), 17) << refused.Err();
   EXPECT_NE(refused.Err().find("Cannot reach the record postgresql://qvr@"), std::string::npos)
       << refused.Err();
   EXPECT_NE(refused.Err().find("password"), std::string::npos) << refused.Err();

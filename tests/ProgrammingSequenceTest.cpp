@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <thread>
+#include <utility>
 
 #include "common/FileDescriptor.h"
 #include "download/Downloader.h"
@@ -365,6 +367,80 @@ TEST_F(ProgrammingRun, ProbeRepliesJustAfterTheWaitStillProgramTheDevice) {
   const sim::SessionResult session = device.Finish();
   EXPECT_TRUE(session.Ok()) << sim::Describe(session);
   EXPECT_EQ(session.image, Bytes(images.ProgramImage->begin(), images.ProgramImage->end()));
+}
+
+// A device that needed several probes may still send their replies late, and
+// each has the value of the probe reply that came. A byte of another value
+// where AA is awaited is the device's own answer: reported as soon as it is
+// read, named, with no wait run out, and nothing after it makes it a success.
+struct AnswerCase {
+  std::string name;
+  sim::SimOptions device;
+  ProgramResult result;
+  Message message;
+  std::uint8_t reply;
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
+
+class AnswerAfterUnansweredProbes : public ProgrammingRun, public testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(AnswerAfterUnansweredProbes, IsReportedAsSoonAsItIsRead) {
+  const AnswerCase& c = GetParam();
+  test::SimulatedDevice device(c.device);
+  EXPECT_EQ(Run(device), c.result);
+  EXPECT_EQ(feedback.messages, (std::vector<Message>{ResetNotice, c.message}));
+  EXPECT_EQ(downloader.LastRun().reply, c.reply) << "the byte that came, for the line that helps";
+  ASSERT_EQ(watch.waits.size(), 2u) << "only the two unanswered probes' waits ran out";
+  EXPECT_EQ(watch.waits.back().reportedMs, ProbeWaitMs);
+  EXPECT_EQ(device.Finish().recordsReceived, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, AnswerAfterUnansweredProbes,
+                         testing::Values(AnswerCase{"EraseFailureThenAStrayAA",
+                                                    {.answerProbe = 3, .eraseReply = 0x55, .strayByte = 0xAA},
+                                                    ProgramResult::EraseError,
+                                                    EraseFailed,
+                                                    0x55},
+                                         AnswerCase{"EraseFailure",
+                                                    {.answerProbe = 3, .eraseReply = 0x55},
+                                                    ProgramResult::EraseError,
+                                                    EraseFailed,
+                                                    0x55},
+                                         AnswerCase{"WrongSyncReply",
+                                                    {.answerProbe = 3, .syncReply = 0x12},
+                                                    ProgramResult::IllegalResponse,
+                                                    Illegal,
+                                                    0x12}),
+                         [](const auto& testCase) { return testCase.param.name; });
+
+// Paced at the line's rate, the kernel outlasts the late probe reply, which
+// comes among the kernel bytes' echoes. Taken for an echo, it would shift
+// them by one, and the last kernel byte's echo, AA, would pass for the erase
+// result while the device still erases.
+TEST_F(ProgrammingRun, ProbeRepliesLateDuringAPacedKernelStillProgramTheDevice) {
+  (*images.KernelImage)[KernelBytes - 1] = 0xAA;
+  test::SimulatedDevice device({.probeReplyDelayMs = 1050, .eraseDelayMs = 300, .baud = 9600});
+  EXPECT_EQ(Run(device), ProgramResult::Programmed);
+  const sim::SessionResult session = device.Finish();
+  EXPECT_TRUE(session.Ok()) << sim::Describe(session) << testing::PrintToString(session.violations);
+  EXPECT_EQ(session.image, Bytes(images.ProgramImage->begin(), images.ProgramImage->end()));
+}
+
+// On a busy machine the host may look for a reply only after its wait has
+// ended; a reply that came in time still counts.
+TEST_F(ProgrammingRun, AReplyThatCameInTimeCountsWhenTheHostLooksLate) {
+  struct LateToLook : test::RecordingFeedback {
+    void Waiting() override {
+      if (std::exchange(late, false)) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    }
+    bool late = true;
+  } lateToLook;
+  Downloader lateHost(images, lateToLook);
+  test::SimulatedDevice device({.probeReplyDelayMs = 200});
+  lateHost.ComPort1.SetPort(device.Path());
+  EXPECT_EQ(lateHost.ProgramDevice(), ProgramResult::Programmed);
+  EXPECT_EQ(device.Finish().wire, FullSession(1));
 }
 
 TEST_F(ProgrammingRun, AWrongSyncReplyAfterUnansweredProbesIsStillIllegal) {

@@ -1,7 +1,6 @@
 #include "ui/QtDialogs.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -27,8 +26,8 @@ std::optional<std::string> QtDialogs::ChooseFile(QFileDialog& dialog) {
   // leaves the list on screen, where it would swallow the user's next click.
   if (QWidget* leftover = QApplication::activePopupWidget()) leftover->close();
   if (answer != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  // The loader opens the name with the C library, which wants the file system's encoding.
-  return QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+  // UTF-8, as the tool keeps file names (common/OpenFile.h opens them).
+  return dialog.selectedFiles().first().toStdString();
 }
 
 void QtDialogs::ShowMessage(const Message& message) {

@@ -1,7 +1,6 @@
 #include "ui/WindowCommandLine.h"
 
 #include <QCommandLineParser>
-#include <QFile>
 
 namespace qvr {
 
@@ -35,8 +34,8 @@ WindowCommandLine ParseWindowCommandLine(const QStringList& arguments) {
   } else if (files.size() > 1) {
     line.error = "unexpected argument '" + files[1].toStdString() + "'";
   } else if (files.size() == 1) {
-    // The name's own bytes, as the file system has them.
-    line.file = QFile::encodeName(files[0]).toStdString();
+    // UTF-8, as the tool keeps file names (common/OpenFile.h opens them).
+    line.file = files[0].toStdString();
   }
   return line;
 }

@@ -166,6 +166,20 @@ const SessionCase SessionCases[] = {
      3,
      0,
      {}},
+    {"host sends while the device erases",
+     {"--erase-delay", "300"},
+     [](Host& h) {
+       h.Handshake();
+       for (std::size_t i = 0; i < protocol::KernelSize; ++i) h.Exchange(0x11, 0x11);
+       h.Send(DataRecord(0));
+       EXPECT_EQ(h.Receive(), protocol::DeviceOk) << "erase result";
+       EXPECT_EQ(h.Receive(), protocol::Ack);
+       h.Send(EndRecordLine);
+     },
+     SessionEnd::EndRecord,
+     1,
+     1,
+     {"while the device was still erasing"}},
     {"probe during sync starts over",
      {},
      [](Host& h) {

@@ -114,6 +114,11 @@ Subprocess::Subprocess(const std::vector<std::string>& argv, const Launch& launc
   err_.fd = errPipe[0];
 }
 
+void Subprocess::CloseOut() {
+  CloseOpen({out_.fd});
+  out_.fd = -1;
+}
+
 Subprocess::~Subprocess() {
   if (pid_ > 0) {
     Signal(SIGTERM);

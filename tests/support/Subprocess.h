@@ -56,6 +56,10 @@ class Subprocess {
   // has not ended within `timeout`. Later calls return the same status.
   std::optional<int> Wait(std::chrono::milliseconds timeout);
 
+  // Closes the reading end of its standard output, as `| head` does once it
+  // has read enough: the program's next write to it fails.
+  void CloseOut();
+
   const std::string& Out() const { return out_.text; }
   const std::string& Err() const { return err_.text; }
 

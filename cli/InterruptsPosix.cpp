@@ -1,7 +1,10 @@
-#include "cli/Interrupts.h"
-
 #include <pthread.h>
 #include <signal.h>
+
+#include <istream>
+#include <string>
+
+#include "cli/Interrupts.h"
 
 namespace qvr::cli {
 
@@ -32,6 +35,13 @@ const std::atomic<bool>& CatchInterrupts() {
 }
 
 int StopSignal() { return stopSignal.load(); }
+
+// A stop signal ends the read (no SA_RESTART), as does the end of `in`.
+bool WaitForEnter(std::istream& in, const std::atomic<bool>& interrupted) {
+  std::string line;
+  std::getline(in, line);
+  return !interrupted;
+}
 
 void BlockInterruptsInThisThread() {
   sigset_t signals;

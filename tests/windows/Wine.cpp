@@ -1,0 +1,86 @@
+#include "tests/windows/Wine.h"
+
+#include <gtest/gtest.h>
+
+#include <QStandardPaths>
+#include <filesystem>
+
+namespace qvr::test {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Making a prefix starts every service of a Windows session once.
+constexpr auto SetUpTimeout = 180s;
+
+}  // namespace
+
+std::optional<std::string> Wine::Missing() {
+  if (QStandardPaths::findExecutable("wine").isEmpty()) return "wine is not installed (scripts/test-windows)";
+  for (const char* program : {QVR_WINDOWS_PROGRAM, QVR_WINDOWS_WINDOW}) {
+    if (!std::filesystem::exists(program))
+      return std::string("no ") + program + " (scripts/windows builds it)";
+  }
+  return std::nullopt;
+}
+
+const Wine& Wine::Prefix(const std::optional<std::string>& display) {
+  static Wine wine;
+  if (display != wine.display_) wine.StartSession(display);
+  return wine;
+}
+
+Wine::Wine() {
+  std::filesystem::create_directories(QVR_WINE_PREFIX);
+  Run("wineserver -k; wine reg add 'HKLM\\Software\\Wine\\Ports' /v COM1 /t REG_SZ /d '" + ComLink() +
+      "' /f");
+  StartSession(std::nullopt);
+}
+
+// The server is started first and on its own, with nothing of the tests'
+// pipes, so that a program's output ends when the program does; and the
+// session's services are started once, by wineboot, before the programs.
+void Wine::StartSession(const std::optional<std::string>& display) {
+  display_ = display;
+  Run("wineserver -k; wineserver -w; wineserver -p && wine wineboot");
+}
+
+Wine::~Wine() { Run("wineserver -k"); }
+
+void Wine::Run(const std::string& command) const {
+  const std::string quiet = "(" + command + ") </dev/null >/dev/null 2>&1";
+  const auto done = RunTool({"sh", "-c", quiet + "; true"}, Env(), SetUpTimeout);
+  if (!done) ADD_FAILURE() << "wine did not set up: " << command;
+}
+
+std::string Wine::ComLink() { return QVR_WINE_COM1; }
+
+Environment Wine::Env() const {
+  Environment environment = OwnEnvironment();
+  environment["WINEPREFIX"] = QVR_WINE_PREFIX;
+  environment["WINEDEBUG"] = "-all";
+  // No dialog offers to install .NET or a browser engine into the prefix.
+  environment["WINEDLLOVERRIDES"] = "mscoree,mshtml=";
+  // Wine reads the command line and file names in the locale's encoding.
+  environment["LC_ALL"] = "C.UTF-8";
+  // The Windows Qt has only the platform of Windows, which draws through wine on `display`.
+  environment.erase("QT_QPA_PLATFORM");
+  environment.erase("DISPLAY");
+  if (display_) environment["DISPLAY"] = *display_;
+  return environment;
+}
+
+bool Wine::Reg(const std::vector<std::string>& arguments) const {
+  std::vector<std::string> argv{"wine", "reg"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return RunTool(argv, Env(), SetUpTimeout).has_value();
+}
+
+std::vector<std::string> Wine::Command(const std::string& exe, const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv{"wine", exe};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return argv;
+}
+
+}  // namespace qvr::test

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/Subprocess.h"
+
+namespace qvr::test {
+
+// The Windows programs that scripts/windows built, run by wine in a prefix of
+// the tests' own (in the build folder) whose COM1 is the symlink ComLink():
+// a simulated device made with --link there is on COM1.
+class Wine {
+ public:
+  // Why the Windows programs cannot run here, or nothing when they can.
+  static std::optional<std::string> Missing();
+
+  // The prefix, made once for all tests of the run and its session started
+  // on `display` (none: no window can show), anew when the last test
+  // wanted another; its server is stopped when the tests are done.
+  static const Wine& Prefix(const std::optional<std::string>& display = {});
+
+  ~Wine();
+  Wine(const Wine&) = delete;
+  Wine& operator=(const Wine&) = delete;
+
+  static std::string ComLink();
+  // The test's environment with this prefix and its display.
+  Environment Env() const;
+  // Runs wine's reg with `arguments` in this prefix; false when it failed.
+  bool Reg(const std::vector<std::string>& arguments) const;
+
+  // The command line that runs the Windows program `exe` with `arguments`.
+  static std::vector<std::string> Command(const std::string& exe, const std::vector<std::string>& arguments);
+
+ private:
+  Wine();
+  // Wine's desktop belongs to the display the session started on.
+  void StartSession(const std::optional<std::string>& display);
+  void Run(const std::string& command) const;
+
+  std::optional<std::string> display_;
+};
+
+}  // namespace qvr::test
