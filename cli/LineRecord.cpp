@@ -8,6 +8,7 @@
 #include "cli/PortRecord.h"
 #include "cli/SerialCheck.h"
 #include "images/HexFormat.h"
+#include "record/Boards.h"
 #include "record/Connection.h"
 #include "record/Spool.h"
 
@@ -20,7 +21,7 @@ QString StationName(const Options& options) {
 }
 
 // Writes what earlier runs had to keep in the spool, and says so.
-void ReplaySpool(const LineRecord& line, record::Connection& connection) {
+void ReplaySpool(const LineSettings& line, record::Connection& connection) {
   const record::Spool spool(line.spoolFolder, line.target);
   QString error;
   QStringList unreadable;
@@ -44,7 +45,7 @@ Refusal NoNumber(const std::string& why) {
 }
 
 // With --serial, the next number must be there and fit before any board starts.
-std::optional<Refusal> CheckNextNumber(const LineRecord& line, record::Connection& connection) {
+std::optional<Refusal> CheckNextNumber(const LineSettings& line, record::Connection& connection) {
   QString error;
   QSqlDatabase database = connection.Database();
   const auto next = record::NextSerial(database, line.series, error);
@@ -64,10 +65,9 @@ QString SpoolFolder(const Options& options) {
 
 Message NoSerialNumberMessage() { return {"No serial number", "qvr-program", MessageIcon::Error}; }
 
-std::unique_ptr<LineRecord> LineRecord::Open(const Options& options, const FileFacts& file,
-                                             const LoadReport& program, const Images& images, Screen& screen,
-                                             const std::atomic<bool>& interrupted,
-                                             std::optional<Refusal>& refusal) {
+std::unique_ptr<RunRecord> OpenRecord(const Options& options, const FileFacts& file,
+                                      const LoadReport& program, const Images& images, Screen& screen,
+                                      const std::atomic<bool>& interrupted, std::optional<Refusal>& refusal) {
   if (options.serial && !options.serialOverwrite) {
     if (const auto overlap = SerialOverlapFault(*options.serial, program)) {
       refusal = Refusal{
@@ -76,39 +76,44 @@ std::unique_ptr<LineRecord> LineRecord::Open(const Options& options, const FileF
     }
   }
   QString ignored;
-  auto line = std::unique_ptr<LineRecord>(
-      new LineRecord{.target = *record::ParseTarget(QString::fromStdString(options.record), ignored),
-                     .station = StationName(options),
-                     .spoolFolder = SpoolFolder(options),
-                     .serial = options.serial,
-                     .series = {.programSha256 = QString::fromStdString(file.sha256),
-                                .first = options.serialStart,
-                                .largest = options.serial ? LargestSerial(*options.serial) : 0},
-                     .stationMode = options.repeat,
-                     .file = file,
-                     .images = images,
-                     .screen = screen,
-                     .interrupted = interrupted});
-  record::Connection connection(line->target);
+  const LineSettings line{.target = *record::ParseTarget(QString::fromStdString(options.record), ignored),
+                          .station = StationName(options),
+                          .spoolFolder = SpoolFolder(options),
+                          .serial = options.serial,
+                          .series = {.programSha256 = QString::fromStdString(file.sha256),
+                                     .first = options.serialStart,
+                                     .largest = options.serial ? LargestSerial(*options.serial) : 0},
+                          .stationMode = options.repeat,
+                          .file = file,
+                          .images = images,
+                          .screen = screen,
+                          .interrupted = interrupted};
+  record::Connection connection(line.target);
   QString error;
   if (!connection.Open(error)) {
-    if (line->serial) {
+    if (line.serial) {
       refusal = NoNumber(error.toStdString() + ": " + std::string(ReachAdvice) + ", then run again");
       return nullptr;
     }
     screen.Failure(error.toStdString() + ". The receipts are kept in " +
-                   record::Spool(line->spoolFolder, line->target).Folder().toStdString() +
+                   record::Spool(line.spoolFolder, line.target).Folder().toStdString() +
                    " until a run reaches the record");
-    return line;
+    return std::make_unique<LineRecord>(line);
   }
-  ReplaySpool(*line, connection);
-  if (line->serial) refusal = CheckNextNumber(*line, connection);
-  return refusal ? nullptr : std::move(line);
+  ReplaySpool(line, connection);
+  if (line.serial) refusal = CheckNextNumber(line, connection);
+  return refusal ? nullptr : std::make_unique<LineRecord>(line);
 }
 
-std::unique_ptr<PortRecord> LineRecord::ForPort(const std::string& port, const std::string& label,
-                                                const std::optional<PortDescription>& adapter) const {
-  return std::make_unique<PortRecord>(*this, port, label, adapter);
+std::unique_ptr<BoardRecord> LineRecord::ForPort(const std::string& port, const std::string& label,
+                                                 const std::optional<PortDescription>& adapter) const {
+  return std::make_unique<PortRecord>(settings_, port, label, adapter);
+}
+
+std::optional<std::string> TargetFault(const QString& text) {
+  QString error;
+  if (record::ParseTarget(text, error)) return std::nullopt;
+  return error.toStdString();
 }
 
 }  // namespace qvr::cli

@@ -6,8 +6,7 @@
 #include <sstream>
 
 #include "cli/ExitCodes.h"
-#include "cli/ReportCommand.h"
-#include "record/Target.h"
+#include "cli/RunRecord.h"
 
 namespace qvr::cli {
 
@@ -215,8 +214,7 @@ std::optional<std::string> CheckTarget(const QCommandLineParser& parser, const Q
   if (!parser.isSet(option)) return std::nullopt;
   const std::string name = "--" + option.names().constFirst().toStdString();
   if (parser.value(option).isEmpty()) return name + " needs a file or a postgresql:// URL, got ''";
-  QString error;
-  if (!record::ParseTarget(parser.value(option), error)) return name + ": " + error.toStdString();
+  if (const auto fault = TargetFault(parser.value(option))) return name + ": " + *fault;
   return std::nullopt;
 }
 
@@ -308,6 +306,15 @@ std::optional<Options> ParseOptions(const QStringList& arguments, std::string& e
     }
   }
   return Collect(parser);
+}
+
+std::optional<QDateTime> ParseSince(const QString& text) {
+  const QDate day = QDate::fromString(text, Qt::ISODate);
+  if (day.isValid()) return QDateTime(day, QTime(0, 0), Qt::UTC);
+  QDateTime time = QDateTime::fromString(text, Qt::ISODate);
+  if (!time.isValid()) return std::nullopt;
+  if (time.timeSpec() == Qt::LocalTime) time.setTimeSpec(Qt::UTC);
+  return time.toUTC();
 }
 
 std::string NormalPortName(const std::string& name) {

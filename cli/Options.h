@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QStringList>
 #include <optional>
 #include <string>
@@ -37,6 +38,10 @@ struct Options {
 // Parses the command line, program name first; nullopt with `error` set to
 // one line naming the fault when it makes no sense.
 std::optional<Options> ParseOptions(const QStringList& arguments, std::string& error);
+
+// --since: "2024-05-01", or a time such as "2024-05-01T08:00"; UTC unless it
+// names its offset.
+std::optional<QDateTime> ParseSince(const QString& text);
 
 // The text of --help: options, exit statuses and examples.
 std::string HelpText();

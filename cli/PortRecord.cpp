@@ -61,7 +61,7 @@ QString Text(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
-PortRecord::PortRecord(const LineRecord& line, std::string port, std::string label,
+PortRecord::PortRecord(const LineSettings& line, std::string port, std::string label,
                        const std::optional<PortDescription>& adapter)
     : line_(line),
       port_(std::move(port)),

@@ -7,7 +7,6 @@
 #include "cli/Interrupts.h"
 #include "cli/JsonEvents.h"
 #include "cli/LatencyAdvice.h"
-#include "cli/PortRecord.h"
 #include "cli/WireTrace.h"
 #include "common/Deadline.h"
 #include "common/Interrupted.h"

@@ -9,10 +9,10 @@
 #include <ostream>
 #include <vector>
 
-#include "cli/LineRecord.h"
 #include "cli/Outcome.h"
 #include "cli/PortFeedback.h"
 #include "cli/ReceiptLog.h"
+#include "cli/RunRecord.h"
 #include "cli/Screen.h"
 #include "images/Images.h"
 #include "ports/PortInfo.h"
@@ -31,7 +31,7 @@ struct RunSetup {
   ReceiptLog* receipts = nullptr;  // --log
 
   // --record: serial numbers and a row for each board.
-  const LineRecord* record = nullptr;
+  const RunRecord* record = nullptr;
 };
 
 // A station pauses this long after a failed board, so that the same board
@@ -80,7 +80,7 @@ class PortRun {
   PortFeedback feedback_;
   bool portOpen_ = false;
   std::vector<Outcome> outcomes_;
-  PortRecord* record_ = nullptr;  // with --record; lives on the port's thread
+  BoardRecord* record_ = nullptr;  // with --record; lives on the port's thread
   std::unique_ptr<QThread> thread_;
 };
 

@@ -9,11 +9,11 @@
 #include "cli/FileDigest.h"
 #include "cli/Interrupts.h"
 #include "cli/JsonEvents.h"
-#include "cli/LineRecord.h"
 #include "cli/LoadDiagnostics.h"
 #include "cli/PortList.h"
 #include "cli/PortRun.h"
 #include "cli/ReceiptLog.h"
+#include "cli/RunRecord.h"
 #include "cli/Tally.h"
 #include "download/ProgramMessages.h"
 #include "images/HexFormat.h"
@@ -168,7 +168,7 @@ int ProgramFile(const Options& options, Console console) {
   std::optional<Refusal> refusal;
   const auto record = options.record.empty()
                           ? nullptr
-                          : LineRecord::Open(options, file, report, images, screen, interrupted, refusal);
+                          : OpenRecord(options, file, report, images, screen, interrupted, refusal);
   if (refusal) {
     screen.Failure(refusal->message.text);
     screen.Json(MessageObject(SinglePort(options), refusal->message));

@@ -1,5 +1,3 @@
-#include "cli/ReportCommand.h"
-
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
@@ -7,6 +5,7 @@
 
 #include "cli/ExitCodes.h"
 #include "cli/LineRecord.h"
+#include "cli/RunRecord.h"
 #include "record/Connection.h"
 #include "record/ReportViews.h"
 #include "record/Spool.h"
@@ -37,15 +36,6 @@ bool WriteSvg(const Options& options, const record::Report& report, std::ostream
 }
 
 }  // namespace
-
-std::optional<QDateTime> ParseSince(const QString& text) {
-  const QDate day = QDate::fromString(text, Qt::ISODate);
-  if (day.isValid()) return QDateTime(day, QTime(0, 0), Qt::UTC);
-  QDateTime time = QDateTime::fromString(text, Qt::ISODate);
-  if (!time.isValid()) return std::nullopt;
-  if (time.timeSpec() == Qt::LocalTime) time.setTimeSpec(Qt::UTC);
-  return time.toUTC();
-}
 
 int ReportRecord(const Options& options, std::ostream& out, std::ostream& err) {
   QString error;

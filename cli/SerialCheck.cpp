@@ -1,15 +1,10 @@
 #include "cli/SerialCheck.h"
 
-#include <QFileInfo>
-#include <QSqlDatabase>
-
 #include "cli/ExitCodes.h"
-#include "cli/FileDigest.h"
+#include "cli/RunRecord.h"
 #include "download/ProgramRecords.h"
 #include "download/Wire.h"
 #include "images/HexFormat.h"
-#include "record/Boards.h"
-#include "record/Connection.h"
 
 namespace qvr::cli {
 
@@ -33,28 +28,10 @@ std::string CarrierLine(const SerialPlace& place, const Image& image) {
 }
 
 // The number the next board gets: from the record when there is one, else the start of a new series.
-std::optional<qint64> NextNumber(const Options& options, const SerialPlace& place, std::ostream& out,
-                                 std::ostream& err) {
-  const record::Series series{.programSha256 = QString::fromStdString(FileSha256(options.file)),
-                              .first = options.serialStart,
-                              .largest = LargestSerial(place)};
-  QString error;
-  const auto target = record::ParseTarget(QString::fromStdString(options.record), error);
-  if (!target || (target->kind == record::Target::Kind::SQLite && !QFileInfo::exists(target->file))) {
-    out << "The next board gets " << series.first << ", the first of a new series (--serial-start)\n";
-    return series.first;
-  }
-  record::Connection connection(*target);
-  QSqlDatabase database = connection.Database();
-  std::optional<qint64> next;
-  if (connection.Open(error)) next = record::NextSerial(database, series, error);
-  if (!next) {
-    err << "Cannot read the series from the record " << target->Name().toStdString() << ": "
-        << error.toStdString() << '\n';
-    return std::nullopt;
-  }
-  out << "The next board gets " << *next << ", from the record " << target->Name().toStdString() << '\n';
-  return next;
+std::optional<qint64> NextNumber(const Options& options, std::ostream& out, std::ostream& err) {
+  if (!options.record.empty()) return RecordedNextSerial(options, out, err);
+  out << "The next board gets " << options.serialStart << ", the first of a new series (--serial-start)\n";
+  return options.serialStart;
 }
 
 }  // namespace
@@ -86,7 +63,7 @@ int CheckSerial(const Options& options, std::ostream& out, std::ostream& err) {
     }
     out << "It replaces the program's data there (--serial-overwrite)\n";
   }
-  const auto next = NextNumber(options, place, out, err);
+  const auto next = NextNumber(options, out, err);
   if (!next) return ExitNoSerialNumber;
   if (*next > LargestSerial(place)) {
     err << TooLargeText(*next, place) << ": choose a wider --serial format\n";

@@ -7,7 +7,7 @@
 #include "cli/Options.h"
 #include "cli/ProgramCommand.h"
 #include "cli/RawArguments.h"
-#include "cli/ReportCommand.h"
+#include "cli/RunRecord.h"
 #include "cli/SerialCheck.h"
 #include "cli/Terminal.h"
 #include "common/Version.h"
