@@ -7,7 +7,6 @@
 #include "cli/ExitCodes.h"
 #include "cli/PortRecord.h"
 #include "cli/SerialCheck.h"
-#include "images/HexFormat.h"
 #include "record/Boards.h"
 #include "record/Connection.h"
 #include "record/Spool.h"

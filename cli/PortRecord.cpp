@@ -8,7 +8,6 @@
 #include "cli/FailureDetail.h"
 #include "cli/JsonEvents.h"
 #include "cli/PortList.h"
-#include "cli/SerialCheck.h"
 #include "common/Deadline.h"
 #include "common/Version.h"
 
