@@ -24,6 +24,9 @@ BenchOptions ParseBenchOptions(const QCoreApplication& application) {
           .arg(options.pacedRecords),
       "N");
   parser.addOption(pacedRecords);
+  const QCommandLineOption recordOnly("record-only",
+                                      "Print only the record's figures (--record), not the download's.");
+  parser.addOption(recordOnly);
   parser.process(application);
   if (parser.isSet(pacedRecords)) {
     bool number = false;
@@ -35,6 +38,7 @@ BenchOptions ParseBenchOptions(const QCoreApplication& application) {
     }
     options.pacedRecords = records;
   }
+  options.recordOnly = parser.isSet(recordOnly);
   return options;
 }
 

@@ -7,6 +7,7 @@ namespace qvr::bench {
 
 struct BenchOptions {
   std::size_t pacedRecords = 16;
+  bool recordOnly = false;  // only the record's figures
 };
 
 // Reads the command line; prints help or an error and exits when asked to or

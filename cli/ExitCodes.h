@@ -18,6 +18,9 @@ enum ExitCode : int {
   ExitKernelNotLoaded = 13,
   ExitSomeFailed = 14,
   ExitReceiptNotWritten = 15,
+  ExitNoSerialNumber = 16,
+  ExitRecordUnusable = 17,
+  ExitSerialOverlap = 18,
   ExitUsage = 64,
   ExitHungUp = 129,       // 128 + SIGHUP
   ExitInterrupted = 130,  // 128 + SIGINT
@@ -49,6 +52,13 @@ inline constexpr ExitStatusRow ExitStatusTable[] = {
      "not every device was programmed (several --port, or --repeat); each port's own result says why"},
     {ExitReceiptNotWritten,
      "a receipt could not be written to the --log file; no board was programmed after it"},
+    {ExitNoSerialNumber,
+     "No serial number: the record cannot be reached, or the program's series has run past what the --serial "
+     "format holds; the board was not started"},
+    {ExitRecordUnusable,
+     "the record cannot be used: --report cannot read it, or its schema is newer than this qvr-program"},
+    {ExitSerialOverlap,
+     "the --serial number would overwrite the program's own data (see --serial-overwrite)"},
     {ExitUsage, "wrong usage"},
     {ExitHungUp, "stopped by SIGHUP (the terminal closed); the port is closed"},
     {ExitInterrupted, "interrupted (Ctrl-C, SIGINT); the port is closed"},

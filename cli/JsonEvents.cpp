@@ -70,6 +70,7 @@ QJsonObject ResultObject(const Outcome& outcome, const FileFacts& file) {
       {"line_seconds", Rounded(LineSeconds(run.bytesSent))},
   };
   if (outcome.board > 0) result["board"] = outcome.board;
+  if (outcome.serial) result["serial"] = static_cast<qint64>(*outcome.serial);
   return result;
 }
 
@@ -82,6 +83,7 @@ QJsonObject SummaryObject(const Tally& tally, int status,
                       {"message", Text(failure->message.text)},
                       {"detail", Text(failure->detail)}};
     if (failure->board > 0) entry["board"] = failure->board;
+    if (failure->serial) entry["serial"] = static_cast<qint64>(*failure->serial);
     failures.append(entry);
   }
   QJsonArray perPort;
@@ -114,6 +116,7 @@ QJsonObject ReceiptObject(const Outcome& outcome, const FileFacts& file,
       {"port", Text(outcome.port)},
       {"adapter", usb},
       {"board", outcome.board},
+      {"serial", outcome.serial ? QJsonValue(static_cast<qint64>(*outcome.serial)) : QJsonValue()},
       {"file", Text(file.name)},
       {"sha256", Text(file.sha256)},
       {"kernel", Text(file.kernelName)},

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "cli/ExitCodes.h"
+#include "cli/RunRecord.h"
 
 namespace qvr::cli {
 
@@ -31,6 +32,47 @@ const QCommandLineOption JobOption("job",
                                    "Take the program file, the kernel, the ports and the log from JOB, a job "
                                    "file of qvr-station (*.qvrjob); no FILE then.",
                                    "JOB");
+const QCommandLineOption SerialOption(
+    "serial",
+    "Write each board's serial number into the program image at ADDRESS (0000-7FFF, hexadecimal) before "
+    "it is sent, as FORMAT: le32, be32, le16, be16, or ascii:N (N decimal digits, zero-padded). The "
+    "numbers come from --record; the file on disk never changes.",
+    "ADDRESS,FORMAT");
+const QCommandLineOption SerialStartOption("serial-start",
+                                           "With --serial: the first number of the program's series (default "
+                                           "1); a series already past it goes on where it is.",
+                                           "N");
+const QCommandLineOption SerialOverwriteOption(
+    "serial-overwrite", "With --serial: let the number replace the program's own data.");
+const QCommandLineOption RecordOption(
+    "record",
+    "Keep the serial numbers and one row per board in TARGET: an SQLite file "
+    "(made on first use) or postgresql://USER@HOST/DB, the password from "
+    "PGPASSWORD or ~/.pgpass.",
+    "TARGET");
+const QCommandLineOption StationOption("station",
+                                       "With --record: this station's name in the record (default: the host "
+                                       "name).",
+                                       "NAME");
+const QCommandLineOption SpoolOption(
+    "spool",
+    "With --record or --report: keep the receipts that cannot reach the record "
+    "in DIR until a run reaches it (default: "
+    "~/.local/share/qvr-download/spool).",
+    "DIR");
+const QCommandLineOption ReportOption("report",
+                                      "Report on the boards in TARGET: boards per hour, yield, failures by "
+                                      "phase, port and station, the serial numbers used and their gaps.",
+                                      "TARGET");
+const QCommandLineOption SinceOption("since",
+                                     "With --report: only the boards started since DATE (2024-05-01 or "
+                                     "2024-05-01T08:00, UTC).",
+                                     "DATE");
+const QCommandLineOption ReportSvgOption(
+    "report-svg",
+    "With --report: also draw boards per hour and yield into FILE, an SVG "
+    "chart.",
+    "FILE");
 const QCommandLineOption YesOption({"y", "yes"},
                                    "Do not wait for Enter after \"Reset QVR before proceding\": the device "
                                    "is already in bootstrap mode.");
@@ -53,8 +95,9 @@ void Define(QCommandLineParser& parser) {
       "mode. The kernel Velkor.a20 is read from the current directory, or from --kernel FILE.");
   parser.addPositionalArgument("FILE", "The program file; put -- before a name that starts with -.");
   parser.addOptions({PortOption, KernelOption, JobOption, YesOption, JsonOption, QuietOption, RepeatOption,
-                     CountOption, LogOption, TraceOption, CheckOption, ListPortsOption, HelpOption,
-                     VersionOption});
+                     CountOption, LogOption, SerialOption, SerialStartOption, SerialOverwriteOption, RecordOption,
+                     StationOption, SpoolOption, ReportOption, SinceOption, ReportSvgOption, TraceOption,
+                     CheckOption, ListPortsOption, HelpOption, VersionOption});
 }
 
 // Qt's texts end with a full stop; the pointer to --help follows on the same line.
@@ -97,10 +140,46 @@ std::optional<std::string> CheckCombinations(const QCommandLineParser& parser) {
   return std::nullopt;
 }
 
+// The options of the record: with --report on their own; --serial only where the series can be kept.
+std::optional<std::string> CheckRecordCombinations(const QCommandLineParser& parser) {
+  if (parser.isSet(ReportOption)) {
+    if (const auto other = FirstGiven(
+            parser, {&PortOption, &KernelOption, &JobOption, &YesOption, &QuietOption, &RepeatOption, &CountOption,
+                     &LogOption, &TraceOption, &CheckOption, &ListPortsOption, &SerialOption,
+                     &SerialStartOption, &SerialOverwriteOption, &RecordOption, &StationOption}))
+      return (*other + " cannot go with --report").toStdString();
+  } else if (const auto other = FirstGiven(parser, {&SinceOption, &ReportSvgOption})) {
+    return (*other + " works only with --report").toStdString();
+  }
+  if (parser.isSet(ListPortsOption)) {
+    if (const auto other = FirstGiven(parser, {&SerialOption, &SerialStartOption, &SerialOverwriteOption,
+                                               &RecordOption, &StationOption, &SpoolOption}))
+      return (*other + " cannot go with --list-ports").toStdString();
+  }
+  if (const auto other = FirstGiven(parser, {&SerialStartOption, &SerialOverwriteOption});
+      other && !parser.isSet(SerialOption))
+    return (*other + " works only with --serial").toStdString();
+  if (parser.isSet(SerialOption) && !parser.isSet(RecordOption) && !parser.isSet(CheckOption))
+    return "--serial needs --record: there is nowhere to keep the series of numbers";
+  if (parser.isSet(CheckOption)) {
+    if (const auto other = FirstGiven(parser, {&StationOption, &SpoolOption}))
+      return (*other + " cannot go with --check").toStdString();
+    if (parser.isSet(RecordOption) && !parser.isSet(SerialOption))
+      return "--record goes with --check only to look up the next --serial number";
+  }
+  if (parser.isSet(StationOption) && !parser.isSet(RecordOption)) return "--station works only with --record";
+  if (parser.isSet(SpoolOption) && !parser.isSet(RecordOption) && !parser.isSet(ReportOption))
+    return "--spool works only with --record or --report";
+  return std::nullopt;
+}
+
 std::optional<std::string> CheckFiles(const QCommandLineParser& parser) {
   const QStringList files = parser.positionalArguments();
-  if (parser.isSet(ListPortsOption)) {
-    if (!files.isEmpty()) return ("--list-ports takes no file, got '" + files.first() + "'").toStdString();
+  for (const auto* mode : {&ListPortsOption, &ReportOption}) {
+    if (!parser.isSet(*mode)) continue;
+    if (!files.isEmpty())
+      return ("--" + mode->names().constFirst() + " takes no file, got '" + files.first() + "'")
+          .toStdString();
     return std::nullopt;
   }
   if (parser.isSet(JobOption)) {
@@ -138,12 +217,68 @@ std::optional<std::string> CheckValues(const QCommandLineParser& parser) {
   return std::nullopt;
 }
 
+std::optional<std::string> CheckName(const QCommandLineParser& parser, const QCommandLineOption& option,
+                                     const char* what) {
+  if (!parser.isSet(option) || !parser.value(option).isEmpty()) return std::nullopt;
+  return "--" + option.names().constFirst().toStdString() + " needs " + what + ", got ''";
+}
+
+std::optional<std::string> CheckTarget(const QCommandLineParser& parser, const QCommandLineOption& option) {
+  if (!parser.isSet(option)) return std::nullopt;
+  const std::string name = "--" + option.names().constFirst().toStdString();
+  if (parser.value(option).isEmpty()) return name + " needs a file or a postgresql:// URL, got ''";
+  if (const auto fault = TargetFault(parser.value(option))) return name + ": " + *fault;
+  return std::nullopt;
+}
+
+std::optional<std::string> CheckSerialStart(const QCommandLineParser& parser, const SerialPlace& place) {
+  if (!parser.isSet(SerialStartOption)) return std::nullopt;
+  bool number = false;
+  const qint64 start = parser.value(SerialStartOption).toLongLong(&number);
+  if (number && start >= 0 && start <= LargestSerial(place)) return std::nullopt;
+  return "--serial-start needs a number from 0 to " + std::to_string(LargestSerial(place)) + " for " +
+         SerialPlaceText(place).substr(5) + ", got '" + parser.value(SerialStartOption).toStdString() + "'";
+}
+
+std::optional<std::string> CheckRecordValues(const QCommandLineParser& parser) {
+  if (parser.isSet(SerialOption)) {
+    std::string error;
+    const auto place = ParseSerialPlace(parser.value(SerialOption).toStdString(), error);
+    if (!place) return "--serial " + error;
+    if (auto fault = CheckSerialStart(parser, *place)) return fault;
+  }
+  for (const auto* target : {&RecordOption, &ReportOption}) {
+    if (auto fault = CheckTarget(parser, *target)) return fault;
+  }
+  if (auto fault = CheckName(parser, StationOption, "a name")) return fault;
+  if (auto fault = CheckName(parser, SpoolOption, "a folder")) return fault;
+  if (auto fault = CheckName(parser, ReportSvgOption, "a file name")) return fault;
+  if (parser.isSet(SinceOption) && !ParseSince(parser.value(SinceOption)))
+    return "--since needs a date such as 2024-05-01 or 2024-05-01T08:00, got '" +
+           parser.value(SinceOption).toStdString() + "'";
+  return std::nullopt;
+}
+
+void CollectRecord(const QCommandLineParser& parser, Options& options) {
+  std::string ignored;
+  if (parser.isSet(SerialOption))
+    options.serial = ParseSerialPlace(parser.value(SerialOption).toStdString(), ignored);
+  if (parser.isSet(SerialStartOption)) options.serialStart = parser.value(SerialStartOption).toLongLong();
+  options.serialOverwrite = parser.isSet(SerialOverwriteOption);
+  options.record = parser.value(parser.isSet(ReportOption) ? ReportOption : RecordOption).toStdString();
+  options.station = parser.value(StationOption).toStdString();
+  options.spool = parser.value(SpoolOption).toStdString();
+  options.since = parser.value(SinceOption).toStdString();
+  options.reportSvg = parser.value(ReportSvgOption).toStdString();
+}
+
 Options Collect(const QCommandLineParser& parser) {
   Options options;
   if (parser.isSet(CheckOption)) options.command = Command::Check;
   if (parser.isSet(ListPortsOption)) options.command = Command::ListPorts;
+  if (parser.isSet(ReportOption)) options.command = Command::Report;
   options.jobFile = parser.value(JobOption).toStdString();
-  if (options.command != Command::ListPorts && options.jobFile.empty())
+  if (options.command != Command::ListPorts && options.command != Command::Report && options.jobFile.empty())
     options.file = parser.positionalArguments().first().toStdString();
   if (parser.isSet(PortOption)) {
     options.ports.clear();
@@ -158,6 +293,7 @@ Options Collect(const QCommandLineParser& parser) {
   options.json = parser.isSet(JsonOption);
   options.quiet = parser.isSet(QuietOption);
   options.trace = parser.isSet(TraceOption);
+  CollectRecord(parser, options);
   return options;
 }
 
@@ -176,13 +312,23 @@ std::optional<Options> ParseOptions(const QStringList& arguments, std::string& e
   else if (parser.isSet(VersionOption))
     options.command = Command::Version;
   if (options.command != Command::Program) return options;
-  for (const auto& check : {CheckCombinations, CheckFiles, CheckValues}) {
+  for (const auto& check :
+       {CheckCombinations, CheckRecordCombinations, CheckFiles, CheckValues, CheckRecordValues}) {
     if (const auto fault = check(parser)) {
       error = *fault;
       return std::nullopt;
     }
   }
   return Collect(parser);
+}
+
+std::optional<QDateTime> ParseSince(const QString& text) {
+  const QDate day = QDate::fromString(text, Qt::ISODate);
+  if (day.isValid()) return QDateTime(day, QTime(0, 0), Qt::UTC);
+  QDateTime time = QDateTime::fromString(text, Qt::ISODate);
+  if (!time.isValid()) return std::nullopt;
+  if (time.timeSpec() == Qt::LocalTime) time.setTimeSpec(Qt::UTC);
+  return time.toUTC();
 }
 
 std::string NormalPortName(const std::string& name) {
@@ -201,7 +347,8 @@ std::string HelpText() {
   text << "Usage: qvr-program [options] FILE\n"
        << "  or:  qvr-program [options] --job JOB\n"
        << "  or:  qvr-program [--kernel FILE] --check FILE\n"
-       << "  or:  qvr-program --list-ports\n\n"
+       << "  or:  qvr-program --list-ports\n"
+       << "  or:  qvr-program --report TARGET [--since DATE] [--json] [--report-svg FILE]\n\n"
        << qtHelp.mid(qtHelp.indexOf('\n') + 1).toStdString() << "\nExit status:\n";
   for (const ExitStatusRow& row : ExitStatusTable) {
     text << "  " << row.status
@@ -222,8 +369,12 @@ std::string HelpText() {
        << "      list the serial ports of this machine\n"
        << "  qvr-program -p /dev/ttyUSB0 -p /dev/ttyUSB1 --repeat --log receipts.jsonl myprog.a20\n"
        << "      a bench: two boards at a time, one after another, a receipt for each\n"
+       << "  qvr-program -p /dev/ttyUSB0 --repeat --serial 7FF0,le32 --record line.sqlite myprog.a20\n"
+       << "      a station that writes a serial number into each board and keeps a row for each\n"
        << "  qvr-program --job door.qvrjob --repeat\n"
-       << "      the same bench as a job of qvr-station names it\n";
+       << "      a bench as a job of qvr-station names it\n"
+       << "  qvr-program --report line.sqlite --since 2024-05-01\n"
+       << "      boards per hour, yield, failures, and the serial numbers used\n";
   return text.str();
 }
 

@@ -1,15 +1,17 @@
 #pragma once
 
+#include <QDateTime>
 #include <QStringList>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "images/Image.h"
+#include "images/SerialNumber.h"
 
 namespace qvr::cli {
 
-enum class Command { Help, Version, Check, ListPorts, Program };
+enum class Command { Help, Version, Check, ListPorts, Program, Report };
 
 struct Options {
   Command command = Command::Program;
@@ -18,17 +20,29 @@ struct Options {
   std::string kernel = KernelFileName;     // --kernel: by default from the current directory
   bool assumeReset = false;                // --yes: the device is already in bootstrap mode
   bool trace = false;
-  bool json = false;         // standard output carries JSON lines only
-  bool quiet = false;        // only failures are printed
-  bool repeat = false;       // station: one board after another on each port
-  std::optional<int> count;  // boards per port before the station ends
-  std::string logFile;       // receipts, one JSON line per board
-  std::string jobFile;       // --job: the program, kernel, ports and log come from it
+  bool json = false;                  // standard output carries JSON lines only
+  bool quiet = false;                 // only failures are printed
+  bool repeat = false;                // station: one board after another on each port
+  std::optional<int> count;           // boards per port before the station ends
+  std::string logFile;                // receipts, one JSON line per board
+  std::optional<SerialPlace> serial;  // where each board's serial number goes
+  std::int64_t serialStart = 1;       // the first number of a new series
+  bool serialOverwrite = false;       // the number may replace the program's own data
+  std::string record;                 // --record TARGET, or --report TARGET
+  std::string station;                // the station's name in the record; empty: the host name
+  std::string spool;                  // receipts kept while the record cannot be reached; empty: the default
+  std::string since;                  // --report: boards started since this date
+  std::string reportSvg;              // --report: the chart's file
+  std::string jobFile;                // --job: the program, kernel, ports and log come from it
 };
 
 // Parses the command line, program name first; nullopt with `error` set to
 // one line naming the fault when it makes no sense.
 std::optional<Options> ParseOptions(const QStringList& arguments, std::string& error);
+
+// --since: "2024-05-01", or a time such as "2024-05-01T08:00"; UTC unless it
+// names its offset.
+std::optional<QDateTime> ParseSince(const QString& text);
 
 // The text of --help: options, exit statuses and examples.
 std::string HelpText();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,7 +28,9 @@ FileFacts DescribeFiles(const std::string& program, const std::string& kernel, c
 struct Outcome {
   std::string port;
   int board = 0;  // its number at a station, from 1; 0 elsewhere
-  ProgramResult result = ProgramResult::Programmed;
+  // None when no download began: the board needed a serial number and got none.
+  std::optional<ProgramResult> result = ProgramResult::Programmed;
+  std::optional<std::int64_t> serial;  // written into the board, with --serial
   int exitStatus = 0;
   Message message;     // the message that ended it; empty text when none
   std::string detail;  // what helps after a failure

@@ -14,12 +14,10 @@
 
 namespace qvr::cli {
 
-namespace {}  // namespace
-
 PortRun::PortRun(const RunSetup& setup, std::string port, int slot, std::string label, bool keepPhaseLines)
     : setup_(setup),
       port_(port),
-      adapter_(setup.receipts ? DescribePort(port) : std::nullopt),
+      adapter_(setup.receipts || setup.record ? DescribePort(port) : std::nullopt),
       feedback_(setup.screen, std::move(port), slot, std::move(label), keepPhaseLines) {}
 
 PortRun::~PortRun() { Wait(); }
@@ -37,7 +35,9 @@ void PortRun::Wait() {
 // belongs to the thread that made it.
 void PortRun::Run(std::latch& opened, const std::shared_future<bool>& go) {
   BlockInterruptsInThisThread();
-  Downloader downloader(setup_.images, feedback_);
+  const auto record = setup_.record ? setup_.record->ForPort(port_, feedback_.Label(), adapter_) : nullptr;
+  record_ = record.get();
+  Downloader downloader(record ? record->DownloadImages() : setup_.images, feedback_);
   downloader.SetInterruptFlag(&setup_.interrupted);
   std::optional<WireTrace> trace;
   if (setup_.trace) downloader.SetWireObserver(&trace.emplace(*setup_.trace));
@@ -52,6 +52,7 @@ void PortRun::Run(std::latch& opened, const std::shared_future<bool>& go) {
   }
   if (setup_.station) {
     Serve(downloader);
+    if (record) record->EndStation();
   } else {
     Report(ProgramDevice(downloader));
   }
@@ -101,8 +102,8 @@ void PortRun::Serve(Downloader& downloader) {
     }
     outcome.board = board++;
     if (!Report(outcome)) return;
-    const bool stationEnds =
-        outcome.result == ProgramResult::Interrupted || (setup_.boards && board > *setup_.boards);
+    const bool stationEnds = !outcome.result || outcome.result == ProgramResult::Interrupted ||
+                             (setup_.boards && board > *setup_.boards);
     if (stationEnds) return;
     if (outcome.result != ProgramResult::Programmed && !PauseAfterFailure()) return;
     setup_.screen.Info(Labelled("Waiting for board " + std::to_string(board) +
@@ -137,6 +138,9 @@ bool PortRun::PauseAfterFailure() {
 }
 
 Outcome PortRun::ProgramDevice(Downloader& downloader) {
+  if (record_) {
+    if (auto notStarted = record_->TakeNumber()) return *notStarted;
+  }
   const auto start = std::chrono::steady_clock::now();
   const ProgramResult result = downloader.ProgramDevice();
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
@@ -148,9 +152,10 @@ std::string PortRun::Labelled(const std::string& text) const {
   return NamesPort(port_, text) ? text : feedback_.Label() + text;
 }
 
-bool PortRun::Report(const Outcome& outcome) {
-  outcomes_.push_back(outcome);
+bool PortRun::Report(Outcome outcome) {
   feedback_.EndLine();
+  if (record_) record_->Keep(outcome);
+  outcomes_.push_back(outcome);
   Screen& screen = setup_.screen;
   const bool failed = outcome.result != ProgramResult::Programmed;
   if (!outcome.message.text.empty()) {
@@ -162,7 +167,8 @@ bool PortRun::Report(const Outcome& outcome) {
     }
   }
   if (!outcome.detail.empty()) screen.Failure(Labelled(outcome.detail));
-  if (outcome.result != ProgramResult::CannotOpenPort) screen.Info(Labelled(SummaryLine(outcome)));
+  if (outcome.result && outcome.result != ProgramResult::CannotOpenPort)
+    screen.Info(Labelled(SummaryLine(outcome)));
   screen.Json(ResultObject(outcome, setup_.file));
   std::string error;
   if (!setup_.receipts || setup_.receipts->Append(ReceiptObject(outcome, setup_.file, adapter_), error)) {

@@ -12,6 +12,7 @@
 #include "cli/Outcome.h"
 #include "cli/PortFeedback.h"
 #include "cli/ReceiptLog.h"
+#include "cli/RunRecord.h"
 #include "cli/Screen.h"
 #include "images/Images.h"
 #include "ports/PortInfo.h"
@@ -28,6 +29,9 @@ struct RunSetup {
   bool station = false;            // --repeat: one board after another
   std::optional<int> boards;       // --count: boards before the station ends
   ReceiptLog* receipts = nullptr;  // --log
+
+  // --record: serial numbers and a row for each board.
+  const RunRecord* record = nullptr;
 };
 
 // A station pauses this long after a failed board, so that the same board
@@ -65,7 +69,7 @@ class PortRun {
   bool PauseAfterFailure();
   std::string Labelled(const std::string& text) const;
   // False when the board's receipt could not be written.
-  bool Report(const Outcome& outcome);
+  bool Report(Outcome outcome);
 
   const RunSetup& setup_;
   const std::string port_;
@@ -73,6 +77,7 @@ class PortRun {
   PortFeedback feedback_;
   bool portOpen_ = false;
   std::vector<Outcome> outcomes_;
+  BoardRecord* record_ = nullptr;  // with --record; lives on the port's thread
   std::unique_ptr<QThread> thread_;
 };
 

@@ -12,6 +12,7 @@
 #include "cli/PortList.h"
 #include "cli/PortRun.h"
 #include "cli/ReceiptLog.h"
+#include "cli/RunRecord.h"
 #include "cli/Tally.h"
 #include "download/ProgramMessages.h"
 #include "images/Images.h"
@@ -152,6 +153,16 @@ int ProgramFile(const Options& options, Console console) {
       return ExitFileMissing;
     }
   }
+  std::optional<Refusal> refusal;
+  const auto record = options.record.empty()
+                          ? nullptr
+                          : OpenRecord(options, file, report, images, screen, interrupted, refusal);
+  if (refusal) {
+    screen.Failure(refusal->message.text);
+    screen.Json(MessageObject(SinglePort(options), refusal->message));
+    return ReportFailureBeforePorts(screen, refusal->message, refusal->detail, refusal->exitStatus, options,
+                                    file);
+  }
   const RunSetup setup{.images = images,
                        .file = file,
                        .screen = screen,
@@ -159,7 +170,8 @@ int ProgramFile(const Options& options, Console console) {
                        .trace = options.trace ? &console.err : nullptr,
                        .station = options.repeat,
                        .boards = options.count,
-                       .receipts = receipts.get()};
+                       .receipts = receipts.get(),
+                       .record = record.get()};
   std::vector<std::unique_ptr<PortRun>> runs;
   for (const std::string& port : options.ports) {
     runs.push_back(std::make_unique<PortRun>(setup, port, static_cast<int>(runs.size()),

@@ -8,7 +8,8 @@ namespace qvr::cli {
 namespace {
 
 std::string FailureText(const Outcome& outcome) {
-  const std::string board = outcome.board > 0 ? " board " + std::to_string(outcome.board) : "";
+  std::string board = outcome.board > 0 ? " board " + std::to_string(outcome.board) : "";
+  if (outcome.serial) board += " serial " + std::to_string(*outcome.serial);
   const std::string& text = outcome.message.text;
   if (NamesPort(outcome.port, text)) return board.empty() ? text : text + " (" + board.substr(1) + ")";
   return outcome.port + board + ": " + text;

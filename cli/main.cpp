@@ -8,6 +8,8 @@
 #include "cli/Options.h"
 #include "cli/ProgramCommand.h"
 #include "cli/RawArguments.h"
+#include "cli/RunRecord.h"
+#include "cli/SerialCheck.h"
 #include "cli/Terminal.h"
 #include "common/Version.h"
 
@@ -56,10 +58,13 @@ int main(int argc, char** argv) {
     case Command::Check: {
       const int status = CheckFile(options->file, std::cout, std::cerr);
       CheckKernel(options->kernel, std::cout, std::cerr);
-      return status;
+      if (status != ExitOk || !options->serial) return status;
+      return CheckSerial(*options, std::cout, std::cerr);
     }
     case Command::ListPorts:
       return ListPorts(std::cout);
+    case Command::Report:
+      return ReportRecord(*options, std::cout, std::cerr);
     case Command::Program:
       return ProgramFile(*options, {std::cin, std::cout, std::cerr, ErrorsGoToTerminal(), TerminalColumns()});
   }

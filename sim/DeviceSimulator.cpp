@@ -423,12 +423,13 @@ SessionResult DeviceSimulator::RunSession(Pty& pty, std::stop_token stop) const 
 }
 
 int DeviceSimulator::Serve(Pty& pty, std::stop_token stop) const {
+  int sessions = 0;
   for (int boards = 0;;) {
     const SessionResult result = RunSession(pty, stop);
     const bool sessionHappened = !result.wire.empty();
     const auto status = ExitStatus(result);
     if (sessionHappened) {
-      WriteSessionFiles(options_, result);
+      WriteSessionFiles(options_, result, ++sessions);
     }
     // A failing exit is always explained, even when quiet.
     if ((sessionHappened && !options_.quiet) || status == 1) {

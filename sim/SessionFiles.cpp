@@ -29,15 +29,16 @@ void WriteFile(const std::string& path, std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-void WriteSessionFiles(const SimOptions& options, const SessionResult& result) {
+void WriteSessionFiles(const SimOptions& options, const SessionResult& result, int session) {
+  const std::string number = options.numberFiles ? "." + std::to_string(session) : "";
   if (!options.kernelOut.empty()) {
-    WriteFile(options.kernelOut, result.kernel);
+    WriteFile(options.kernelOut + number, result.kernel);
   }
   if (!options.imageOut.empty()) {
-    WriteFile(options.imageOut, result.image);
+    WriteFile(options.imageOut + number, result.image);
   }
   if (!options.wireOut.empty()) {
-    WriteFile(options.wireOut, result.wire);
+    WriteFile(options.wireOut + number, result.wire);
   }
 }
 

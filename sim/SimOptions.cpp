@@ -119,6 +119,8 @@ const std::map<std::string, Apply, std::less<>>& ValueOptions() {
 bool ApplyFlag(CommandLine& line, std::string_view name) {
   if (name == "--once") {
     line.options.once = true;
+  } else if (name == "--number-files") {
+    line.options.numberFiles = true;
   } else if (name == "--quiet") {
     line.options.quiet = true;
   } else if (name == "--help" || name == "-h") {
@@ -200,6 +202,9 @@ Simulates a QVR-family device on a pseudo-terminal. Prints one line,
   --image-out FILE         write the 32768-byte image received (FF = untouched)
   --wire-out FILE          write every byte received from the host, raw
                            (files are rewritten at the end of each session)
+  --number-files           add the session's number to each file's name
+                           (FILE.1, FILE.2, ...), so that every session, a
+                           board at a station, keeps its own
   --once                   exit after one session: 0 if it was good (the host
                            reached the end record with every record valid, and
                            the device answered everything as a working device

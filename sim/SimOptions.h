@@ -32,6 +32,7 @@ struct SimOptions {
   std::string kernelOut;
   std::string imageOut;
   std::string wireOut;
+  bool numberFiles = false;  // each session's files under names of their own: FILE.1, FILE.2, ...
   bool once = false;
   // Boards that go through the fixture one after another. After each session
   // that reached the end record but the last, the board is taken out and the

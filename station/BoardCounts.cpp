@@ -2,7 +2,7 @@
 
 namespace qvr::station {
 
-void BoardCounts::Add(ProgramResult result) {
+void BoardCounts::Add(std::optional<ProgramResult> result) {
   if (result == ProgramResult::Programmed) {
     ++passed;
   } else if (result == ProgramResult::Interrupted) {

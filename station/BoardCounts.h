@@ -12,7 +12,8 @@ struct BoardCounts {
   int failed = 0;
   int interrupted = 0;  // cut short by Stop: neither passed nor failed
 
-  void Add(ProgramResult result);
+  // A board with no result never began (it got no serial number): a failure.
+  void Add(std::optional<ProgramResult> result);
   // Boards passed or failed per hour of `runningSeconds`; nothing before the first.
   std::optional<double> PerHour(double runningSeconds) const;
 };

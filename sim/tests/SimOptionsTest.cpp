@@ -21,7 +21,7 @@ TEST(SimOptionsParsing, AcceptsEveryOption) {
          return o.answerProbe == 1 && o.syncReply == 0xAA && o.eraseReply == 0xAA && !o.kernelStall &&
                 o.idleResetMs == 15000 && o.RecordReply(7) == protocol::Ack && !o.once && !o.quiet &&
                 !o.probeReplyDelayMs && !o.probeReplyOnNextByte && o.strayInRecord.empty() &&
-                !o.doubleAckGapMs;
+                !o.doubleAckGapMs && !o.numberFiles;
        }},
       {{"--answer-probe", "0"}, [](const SimOptions& o) { return o.answerProbe == 0; }},
       {{"--probe-reply-delay", "1050"},
@@ -53,6 +53,7 @@ TEST(SimOptionsParsing, AcceptsEveryOption) {
       {{}, [](const SimOptions& o) { return o.boards == 1 && o.takeOutMs == 2000; }},
       {{"--boards", "3", "--take-out=1500"},
        [](const SimOptions& o) { return o.boards == 3 && o.takeOutMs == 1500; }},
+      {{"--image-out", "i", "--number-files"}, [](const SimOptions& o) { return o.numberFiles; }},
       {{"--once", "--quiet", "--idle-reset", "500"},
        [](const SimOptions& o) { return o.once && o.quiet && o.idleResetMs == 500; }},
   };

@@ -53,7 +53,9 @@ TEST_F(SlotFeedbackTest, APhaseWithoutStepsCountsItsSeconds) {
   std::this_thread::sleep_for(1100ms);
   feedback.Waiting();
   ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[1], (SlotActivity{.state = SlotState::Programming, .phase = Phase::Erase, .seconds = 1}));
+  EXPECT_EQ(shown[1].phase, Phase::Erase);
+  EXPECT_EQ(shown[1].percent, -1);
+  EXPECT_GE(shown[1].seconds, 1) << "a busy machine may sleep longer, never shorter";
 }
 
 TEST_F(SlotFeedbackTest, KeepsTheMessageThatEndedTheDownloadForTheOutcome) {

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <optional>
+
+#include "record/BoardRow.h"
+#include "record/Series.h"
+
+namespace qvr::record {
+
+enum class Start { Started, RanOut, Failed };
+
+// Takes the series' next number and inserts `row` with it as result
+// "started", in one transaction: a number is tied to its board's row at once
+// and never given again, whatever other stations do at the same time. Sets
+// row.serial. RanOut, with `error` saying why, when the next number is past
+// `series.largest`; nothing is taken then.
+Start StartNumberedBoard(QSqlDatabase& database, const Series& series, BoardRow& row, QString& error);
+
+// Writes a board that ended: its row, new, or the one it started with.
+// Writing the same receipt twice leaves the same one row.
+bool FinishBoard(QSqlDatabase& database, const BoardRow& row, QString& error);
+
+// The number the series gives next; nothing, with `error`, on failure.
+std::optional<qint64> NextSerial(QSqlDatabase& database, const Series& series, QString& error);
+
+}  // namespace qvr::record

@@ -1,0 +1,118 @@
+#include "record/Schema.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <vector>
+
+#include "record/Connection.h"
+#include "record/Transaction.h"
+
+namespace qvr::record {
+
+namespace {
+
+// The statements that bring the schema from the version before to `version`.
+// Times are TIMESTAMPTZ on PostgreSQL; SQLite keeps them as ISO 8601 text in
+// UTC, which sorts as the times do.
+struct Migration {
+  int version;
+  std::vector<const char*> statements;
+};
+
+const std::vector<Migration> Migrations = {
+    {1,
+     {"CREATE TABLE serial_series ("
+      " program_sha256 TEXT PRIMARY KEY,"
+      " next_serial BIGINT NOT NULL)",
+      "CREATE TABLE boards ("
+      " id TEXT PRIMARY KEY,"
+      " serial BIGINT,"
+      " serial_place TEXT,"
+      " station TEXT NOT NULL,"
+      " port TEXT NOT NULL,"
+      " adapter TEXT,"
+      " program_file TEXT NOT NULL,"
+      " program_sha256 TEXT NOT NULL,"
+      " kernel_sha256 TEXT NOT NULL,"
+      " started_at TIMESTAMPTZ NOT NULL,"
+      " finished_at TIMESTAMPTZ,"
+      " result TEXT NOT NULL,"
+      " exit_status INTEGER,"
+      " phase TEXT,"
+      " message TEXT,"
+      " detail TEXT,"
+      " records_sent INTEGER NOT NULL,"
+      " records_acknowledged INTEGER NOT NULL,"
+      " tool_version TEXT NOT NULL,"
+      " UNIQUE (program_sha256, serial))",
+      "CREATE INDEX boards_started_at ON boards (started_at)"}},
+};
+
+QString ForDriver(const QSqlDatabase& database, const char* statement) {
+  QString text = statement;
+  if (!IsPostgreSQL(database)) text.replace("TIMESTAMPTZ", "TEXT");
+  return text;
+}
+
+// The version the record has; 0 when it has no schema yet, nothing on failure.
+std::optional<int> CurrentVersion(const QSqlDatabase& database) {
+  QSqlQuery query(database);
+  if (!query.exec("SELECT max(version) FROM schema_version") || !query.next()) return std::nullopt;
+  return query.value(0).toInt();
+}
+
+bool Run(const QSqlDatabase& database, const QString& statement, QString& error) {
+  QSqlQuery query(database);
+  if (query.exec(statement)) return true;
+  error = ErrorText(query.lastError());
+  return false;
+}
+
+// Stations starting at once wait here for the one that creates the schema.
+bool LockSchema(const QSqlDatabase& database, QString& error) {
+  return !IsPostgreSQL(database) || Run(database, "SELECT pg_advisory_xact_lock(2009117001)", error);
+}
+
+bool Migrate(const QSqlDatabase& database, int from, QString& error) {
+  for (const Migration& migration : Migrations) {
+    if (migration.version <= from) continue;
+    for (const char* statement : migration.statements) {
+      if (!Run(database, ForDriver(database, statement), error)) return false;
+    }
+    QSqlQuery stamp(database);
+    stamp.prepare("INSERT INTO schema_version (version) VALUES (?)");
+    stamp.addBindValue(migration.version);
+    if (!stamp.exec()) {
+      error = ErrorText(stamp.lastError());
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TooNew(int version, QString& error) {
+  if (version <= SchemaVersion) return false;
+  error = "its schema is version " + QString::number(version) + ", newer than this qvr-program's " +
+          QString::number(SchemaVersion) + ": install the newer qvr-program on this station";
+  return true;
+}
+
+}  // namespace
+
+bool EnsureSchema(QSqlDatabase& database, QString& error) {
+  if (const auto version = CurrentVersion(database); version && *version >= SchemaVersion)
+    return !TooNew(*version, error);
+  Transaction transaction(database);
+  if (!transaction.Begin(error) || !LockSchema(database, error) ||
+      !Run(database, "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER PRIMARY KEY)", error))
+    return false;
+  const std::optional<int> version = CurrentVersion(database);
+  if (!version) {
+    error = "cannot read its schema version";
+    return false;
+  }
+  if (TooNew(*version, error) || !Migrate(database, *version, error)) return false;
+  return transaction.Commit(error);
+}
+
+}  // namespace qvr::record

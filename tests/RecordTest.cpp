@@ -1,0 +1,323 @@
+// The record against real databases: an SQLite file and a throwaway
+// PostgreSQL cluster of Debian's server, each test on both. Numbers taken by
+// many connections at once, a series that starts and runs out, receipts
+// written twice and replayed from the spool, hostile values, the report's
+// counts, and a schema newer than the program.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QUuid>
+#include <algorithm>
+#include <set>
+#include <thread>
+
+#include "record/Boards.h"
+#include "record/Connection.h"
+#include "record/Report.h"
+#include "record/Schema.h"
+#include "record/Spool.h"
+#include "tests/support/TestRecord.h"
+
+namespace qvr::record {
+namespace {
+
+using test::RecordKind;
+
+BoardRow Row(const QString& result = "started") {
+  return {.id = QUuid::createUuid().toString(QUuid::WithoutBraces),
+          .station = "bench-1",
+          .port = "/dev/ttyUSB0",
+          .programFile = "demo-program.a20",
+          .programSha256 = "592fb28a",
+          .kernelSha256 = "9a1c",
+          .startedAt = QDateTime::currentDateTimeUtc(),
+          .result = result,
+          .toolVersion = "2.00"};
+}
+
+class Record : public testing::TestWithParam<RecordKind> {
+ protected:
+  void SetUp() override {
+    if (const std::string missing = test::TestRecord::Missing(GetParam()); !missing.empty())
+      GTEST_SKIP() << missing;
+    record_ = std::make_unique<test::TestRecord>(GetParam());
+    QString error;
+    target_ = *ParseTarget(QString::fromStdString(record_->Target()), error);
+    connection_ = std::make_unique<Connection>(target_);
+    ASSERT_TRUE(connection_->Open(error)) << error.toStdString();
+  }
+
+  void TearDown() override { connection_.reset(); }
+
+  QSqlDatabase Database() const { return connection_->Database(); }
+
+  // Every value of one column of `boards`, ordered by it.
+  std::vector<QVariant> Column(const QString& column) const {
+    QSqlQuery query(Database());
+    EXPECT_TRUE(query.exec("SELECT " + column + " FROM boards ORDER BY " + column));
+    std::vector<QVariant> values;
+    while (query.next()) values.push_back(query.value(0));
+    return values;
+  }
+
+  qint64 Take(const Series& series) {
+    BoardRow row = Row();
+    QString error;
+    QSqlDatabase database = Database();
+    EXPECT_EQ(StartNumberedBoard(database, series, row, error), Start::Started) << error.toStdString();
+    return row.serial.value_or(-1);
+  }
+
+  std::unique_ptr<test::TestRecord> record_;
+  Target target_;
+  std::unique_ptr<Connection> connection_;
+};
+
+TEST_P(Record, ManyConnectionsAtOnceNeverGetTheSameNumber) {
+  constexpr int Threads = 8;
+  constexpr int Boards = 20;
+  const Series series{.programSha256 = "592fb28a", .first = 1, .largest = 0xFFFFFFFF};
+  std::vector<std::vector<qint64>> taken(Threads);
+  std::vector<std::thread> threads;
+  for (auto& numbers : taken) {
+    threads.emplace_back([&] {
+      Connection own(target_);
+      QString error;
+      ASSERT_TRUE(own.Open(error)) << error.toStdString();
+      QSqlDatabase database = own.Database();
+      for (int i = 0; i < Boards; ++i) {
+        BoardRow row = Row();
+        ASSERT_EQ(StartNumberedBoard(database, series, row, error), Start::Started) << error.toStdString();
+        numbers.push_back(*row.serial);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+
+  std::set<qint64> all;
+  for (const auto& numbers : taken) all.insert(numbers.begin(), numbers.end());
+  ASSERT_EQ(all.size(), std::size_t{Threads * Boards}) << "a number was given twice";
+  EXPECT_EQ(*all.begin(), 1);
+  EXPECT_EQ(*all.rbegin(), Threads * Boards);
+  const std::vector<QVariant> serials = Column("serial");
+  EXPECT_EQ(serials.size(), all.size()) << "each number has its board's row";
+}
+
+TEST_P(Record, ASeriesStartsWhereAskedNeverGoesBackAndRunsOutWithoutTakingANumber) {
+  Series series{.programSha256 = "592fb28a", .first = 5, .largest = 101};
+  EXPECT_EQ(Take(series), 5);
+  EXPECT_EQ(Take(series), 6);
+  series.first = 3;
+  EXPECT_EQ(Take(series), 7);
+  series.first = 100;
+  EXPECT_EQ(Take(series), 100);
+  EXPECT_EQ(Take(series), 101);
+
+  BoardRow row = Row();
+  QString error;
+  QSqlDatabase database = Database();
+  EXPECT_EQ(StartNumberedBoard(database, series, row, error), Start::RanOut);
+  EXPECT_NE(error.indexOf("102"), -1) << error.toStdString();
+  EXPECT_EQ(NextSerial(database, series, error), 102);
+  EXPECT_EQ(Column("serial").size(), 5u) << "running out leaves no row";
+  // Another program has a series of its own.
+  EXPECT_EQ(Take({.programSha256 = "other", .first = 1, .largest = 10}), 1);
+}
+
+TEST_P(Record, AReceiptWrittenTwiceIsOneRowAndHostileValuesAreKeptAsData) {
+  BoardRow row = Row("programming-error");
+  row.station = "x'); DROP TABLE boards; --";
+  row.programFile = "it's \"odd\"\nname.a20";
+  row.detail = "Record 3 (0100-017F) was refused with 15; \\ and ' too";
+  row.finishedAt = row.startedAt.addSecs(7);
+  row.exitStatus = 10;
+  row.recordsSent = 3;
+  row.recordsAcknowledged = 2;
+  QString error;
+  QSqlDatabase database = Database();
+  ASSERT_TRUE(FinishBoard(database, row, error)) << error.toStdString();
+  ASSERT_TRUE(FinishBoard(database, row, error)) << error.toStdString();
+
+  QSqlQuery query(database);
+  ASSERT_TRUE(
+      query.exec("SELECT station, program_file, detail, exit_status, records_sent, finished_at FROM boards"));
+  ASSERT_TRUE(query.next());
+  EXPECT_EQ(query.value(0).toString(), row.station);
+  EXPECT_EQ(query.value(1).toString(), row.programFile);
+  EXPECT_EQ(query.value(2).toString(), row.detail);
+  EXPECT_EQ(query.value(3).toInt(), 10);
+  EXPECT_EQ(query.value(4).toInt(), 3);
+  EXPECT_FALSE(query.next()) << "one row";
+}
+
+TEST_P(Record, TheSpoolIsWrittenIntoTheRecordOnce) {
+  test::TempDir folder;
+  const Spool spool(QString::fromStdString(folder.Path().string()), target_);
+  EXPECT_TRUE(spool.Empty());
+  std::vector<BoardRow> rows{Row("ok"), Row("no-response"), Row("ok")};
+  QString error;
+  for (BoardRow& row : rows) {
+    row.finishedAt = row.startedAt.addSecs(3);
+    ASSERT_TRUE(spool.Put(row, error)) << error.toStdString();
+  }
+  QFile junk(QDir(spool.Folder()).filePath("torn.json"));
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write("{\"id\": ");
+  junk.close();
+
+  QSqlDatabase database = Database();
+  QStringList unreadable;
+  EXPECT_EQ(spool.Replay(database, error, unreadable), 3) << error.toStdString();
+  EXPECT_EQ(unreadable, QStringList{junk.fileName()});
+  EXPECT_EQ(spool.Replay(database, error, unreadable), 0);
+  EXPECT_EQ(Column("id").size(), 3u);
+  EXPECT_EQ(Column("result"), (std::vector<QVariant>{"no-response", "ok", "ok"}));
+}
+
+// Boards in two hours on two stations: numbers 1-6 ended, 7 still running, 8 unused.
+void FillLine(QSqlDatabase database) {
+  const QDateTime eight = QDateTime::fromString("2024-05-01T08:10:00Z", Qt::ISODate);
+  const struct {
+    qint64 serial;
+    const char* result;
+    const char* phase;
+    const char* station;
+    int minutes;
+  } boards[] = {{1, "ok", "end-record", "bench-1", 0},
+                {2, "ok", "end-record", "bench-2", 5},
+                {3, "programming-error", "records", "bench-1", 10},
+                {4, "ok", "end-record", "bench-2", 60},
+                {5, "no-response", "probe", "bench-1", 65},
+                {6, "ok", "end-record", "bench-1", 70},
+                {7, "started", "", "bench-2", 75},
+                {8, "unused", "probe", "bench-1", 80}};
+  for (const auto& board : boards) {
+    BoardRow row = Row(board.result);
+    row.serial = board.serial;
+    row.station = board.station;
+    row.phase = board.phase;
+    row.startedAt = eight.addSecs(60 * board.minutes);
+    QString error;
+    ASSERT_TRUE(FinishBoard(database, row, error)) << error.toStdString();
+  }
+}
+
+TEST_P(Record, TheReportCountsBoardsPerHourFailuresAndTheGapsInTheNumbers) {
+  QSqlDatabase database = Database();
+  FillLine(database);
+  QString error;
+  const auto report = ReadReport(database, {}, error);
+  ASSERT_TRUE(report) << error.toStdString();
+  EXPECT_EQ(report->total.boards, 6);
+  EXPECT_EQ(report->total.ok, 4);
+  EXPECT_EQ(report->unfinished, 1);
+  ASSERT_EQ(report->hours.size(), 2u);
+  EXPECT_EQ(report->hours[0].hour, "2024-05-01 08:00");
+  EXPECT_EQ(report->hours[0].count.boards, 3);
+  EXPECT_EQ(report->hours[0].count.ok, 2);
+  EXPECT_EQ(report->hours[1].hour, "2024-05-01 09:00");
+  ASSERT_EQ(report->phases.size(), 2u);
+  EXPECT_EQ(report->phases[0].phase, "probe");
+  EXPECT_EQ(report->phases[1].phase, "records");
+  ASSERT_EQ(report->ports.size(), 2u);
+  EXPECT_EQ(report->ports[0].station, "bench-1");
+  EXPECT_EQ(report->ports[0].count.boards, 4);
+  EXPECT_EQ(report->ports[0].count.ok, 2);
+  ASSERT_EQ(report->series.size(), 1u);
+  const SeriesReport& series = report->series.front();
+  EXPECT_EQ(series.used.first, 1);
+  EXPECT_EQ(series.used.last, 8);
+  std::vector<std::pair<qint64, qint64>> programmed;
+  for (const SerialRange& range : series.programmed) programmed.emplace_back(range.first, range.last);
+  EXPECT_EQ(programmed, (std::vector<std::pair<qint64, qint64>>{{1, 2}, {4, 4}, {6, 6}}));
+  std::vector<qint64> gaps;
+  for (const SerialGap& gap : series.gaps) gaps.push_back(gap.serial);
+  EXPECT_EQ(gaps, (std::vector<qint64>{3, 5, 7, 8}));
+
+  const auto later = ReadReport(database, QDateTime::fromString("2024-05-01T09:00:00Z", Qt::ISODate), error);
+  ASSERT_TRUE(later) << error.toStdString();
+  EXPECT_EQ(later->total.boards, 3);
+  EXPECT_EQ(later->hours.size(), 1u);
+}
+
+TEST_P(Record, ASchemaNewerThanTheProgramIsRefusedWithWhatToDo) {
+  QSqlQuery query(Database());
+  ASSERT_TRUE(query.exec("INSERT INTO schema_version (version) VALUES (99)"));
+  Connection later(target_);
+  QString error;
+  EXPECT_FALSE(later.Open(error));
+  EXPECT_NE(error.indexOf("schema is version 99, newer than this qvr-program's " +
+                          QString::number(SchemaVersion) + ": install the newer qvr-program"),
+            -1)
+      << error.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, Record, testing::Values(RecordKind::SQLite, RecordKind::PostgreSQL),
+                         [](const auto& kind) { return test::KindName(kind.param); });
+
+struct TargetCase {
+  const char* name;
+  const char* text;
+  const char* host;
+  int port;
+  const char* user;
+  const char* database;
+  const char* options;
+  const char* error;  // empty when it reads
+};
+
+void PrintTo(const TargetCase& c, std::ostream* out) { *out << c.text; }
+
+class Targets : public testing::TestWithParam<TargetCase> {};
+
+TEST_P(Targets, AreReadByLibpqsRules) {
+  const TargetCase& c = GetParam();
+  QString error;
+  const auto target = ParseTarget(c.text, error);
+  if (*c.error) {
+    EXPECT_FALSE(target);
+    EXPECT_NE(error.indexOf(c.error), -1) << error.toStdString();
+    return;
+  }
+  ASSERT_TRUE(target) << error.toStdString();
+  EXPECT_EQ(target->kind, Target::Kind::PostgreSQL);
+  EXPECT_EQ(target->host.toStdString(), c.host);
+  EXPECT_EQ(target->port, c.port);
+  EXPECT_EQ(target->user.toStdString(), c.user);
+  EXPECT_EQ(target->database.toStdString(), c.database);
+  EXPECT_EQ(target->options.toStdString(), c.options);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Urls, Targets,
+    testing::Values(TargetCase{"UserHostDatabase", "postgresql://qvr@db.line/boards", "db.line", -1, "qvr",
+                               "boards", "", ""},
+                    TargetCase{"Port", "postgres://qvr@10.0.0.5:5433/line", "10.0.0.5", 5433, "qvr", "line",
+                               "", ""},
+                    TargetCase{"SocketFolder", "postgresql://qvr@%2Fvar%2Frun%2Fpostgresql/line",
+                               "/var/run/postgresql", -1, "qvr", "line", "", ""},
+                    TargetCase{"Ipv6", "postgresql://[::1]:5432/line", "::1", 5432, "", "line", "", ""},
+                    TargetCase{"Parameters", "postgresql://qvr@db/line?sslmode=require&connect_timeout=2",
+                               "db", -1, "qvr", "line", "connect_timeout='2' sslmode='require'", ""},
+                    TargetCase{"Password", "postgresql://qvr:secret@db/line", "", -1, "", "", "",
+                               "put it in PGPASSWORD or ~/.pgpass"},
+                    TargetCase{"PasswordParameter", "postgresql://qvr@db/line?password=secret", "", -1, "",
+                               "", "", "put it in PGPASSWORD or ~/.pgpass"},
+                    TargetCase{"UnknownParameter", "postgresql://db/line?colour=blue", "", -1, "", "", "",
+                               "invalid URI query parameter"},
+                    TargetCase{"BadPort", "postgresql://db:http/line", "", -1, "", "", "",
+                               "the port must be a number from 1 to 65535, got 'http'"}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST(Targets, AnythingElseIsAnSQLiteFileByItsFullName) {
+  QString error;
+  const auto target = ParseTarget("line.sqlite", error);
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->kind, Target::Kind::SQLite);
+  EXPECT_EQ(target->file, QDir::current().absoluteFilePath("line.sqlite"));
+}
+
+}  // namespace
+}  // namespace qvr::record
