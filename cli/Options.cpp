@@ -94,10 +94,11 @@ void Define(QCommandLineParser& parser) {
       "Download FILE, a Motorola S-record program (*.a20), into a QVR device in bootstrap\n"
       "mode. The kernel Velkor.a20 is read from the current directory, or from --kernel FILE.");
   parser.addPositionalArgument("FILE", "The program file; put -- before a name that starts with -.");
-  parser.addOptions({PortOption, KernelOption, JobOption, YesOption, JsonOption, QuietOption, RepeatOption,
-                     CountOption, LogOption, SerialOption, SerialStartOption, SerialOverwriteOption, RecordOption,
-                     StationOption, SpoolOption, ReportOption, SinceOption, ReportSvgOption, TraceOption,
-                     CheckOption, ListPortsOption, HelpOption, VersionOption});
+  parser.addOptions(
+      {PortOption,   KernelOption,  JobOption,       YesOption,    JsonOption,        QuietOption,
+       RepeatOption, CountOption,   LogOption,       SerialOption, SerialStartOption, SerialOverwriteOption,
+       RecordOption, StationOption, SpoolOption,     ReportOption, SinceOption,       ReportSvgOption,
+       TraceOption,  CheckOption,   ListPortsOption, HelpOption,   VersionOption});
 }
 
 // Qt's texts end with a full stop; the pointer to --help follows on the same line.
@@ -128,9 +129,11 @@ std::optional<std::string> CheckCombinations(const QCommandLineParser& parser) {
   if (parser.isSet(ListPortsOption) && parser.isSet(KernelOption))
     return "--kernel cannot go with --list-ports";
   if (parser.isSet(JobOption)) {
-    if (const auto other =
-            FirstGiven(parser, {&PortOption, &KernelOption, &LogOption, &CheckOption, &ListPortsOption}))
-      return (*other + " cannot go with --job: the job names the files, the ports and the log").toStdString();
+    if (const auto other = FirstGiven(
+            parser, {&PortOption, &KernelOption, &LogOption, &CheckOption, &ListPortsOption, &SerialOption,
+                     &SerialStartOption, &SerialOverwriteOption, &RecordOption, &StationOption}))
+      return (*other + " cannot go with --job: the job names the files, the ports, the log and the record")
+          .toStdString();
   }
   if (parser.isSet(JsonOption) && parser.isSet(QuietOption)) return "--json and --quiet cannot go together";
   if (parser.isSet(TraceOption) && parser.isSet(QuietOption)) return "--trace and --quiet cannot go together";
@@ -144,8 +147,8 @@ std::optional<std::string> CheckCombinations(const QCommandLineParser& parser) {
 std::optional<std::string> CheckRecordCombinations(const QCommandLineParser& parser) {
   if (parser.isSet(ReportOption)) {
     if (const auto other = FirstGiven(
-            parser, {&PortOption, &KernelOption, &JobOption, &YesOption, &QuietOption, &RepeatOption, &CountOption,
-                     &LogOption, &TraceOption, &CheckOption, &ListPortsOption, &SerialOption,
+            parser, {&PortOption, &KernelOption, &JobOption, &YesOption, &QuietOption, &RepeatOption,
+                     &CountOption, &LogOption, &TraceOption, &CheckOption, &ListPortsOption, &SerialOption,
                      &SerialStartOption, &SerialOverwriteOption, &RecordOption, &StationOption}))
       return (*other + " cannot go with --report").toStdString();
   } else if (const auto other = FirstGiven(parser, {&SinceOption, &ReportSvgOption})) {

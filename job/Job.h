@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,13 @@ struct Job {
   std::string kernel;
   std::string log;
   std::vector<JobSlot> slots;
+  // The record, as qvr-program's --record, --serial, --serial-start,
+  // --serial-overwrite and --station take it; none when `record` is empty.
+  std::string record;  // an SQLite file (from the job's folder) or postgresql://USER@HOST/DB
+  std::string serial;  // "ADDRESS,FORMAT": where each board's serial number goes; empty: none
+  std::int64_t serialStart = 1;
+  bool serialOverwrite = false;
+  std::string station;  // this station's name in the record; empty: the host name
 
   bool operator==(const Job&) const = default;
 };

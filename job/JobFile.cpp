@@ -16,7 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const QStringList JobKeys{"name", "program", "kernel", "log", "slots"};
+const QStringList JobKeys{"name",   "program",      "kernel",           "log",    "slots", "record",
+                          "serial", "serial_start", "serial_overwrite", "station"};
+constexpr char PostgresqlScheme[] = "postgresql://";
 const QStringList SlotKeys{"name", "port"};
 
 // Thrown while a job is read: what is wrong with it.
@@ -42,6 +44,33 @@ std::string Text(const QJsonObject& object, const QString& key, const std::strin
   return value.toString().toStdString();
 }
 
+// A key a job may leave out.
+std::string OptionalText(const QJsonObject& object, const QString& key) {
+  return object.contains(key) ? Text(object, key, "the job") : "";
+}
+
+// An SQLite file lies beside the job, as its other files do.
+std::string RecordFromJob(const std::string& fileName, const std::string& record) {
+  return record.starts_with(PostgresqlScheme) ? record : PathFromJob(fileName, record);
+}
+
+void ReadRecord(const QJsonObject& object, const std::string& fileName, Job& job) {
+  job.record = RecordFromJob(fileName, OptionalText(object, "record"));
+  job.serial = OptionalText(object, "serial");
+  job.station = OptionalText(object, "station");
+  if (object.contains("serial_start")) {
+    const QJsonValue start = object.value("serial_start");
+    if (!start.isDouble() || start.toDouble() != static_cast<double>(start.toInteger()))
+      throw JobFileFault{"\"serial_start\" of the job must be a whole number"};
+    job.serialStart = start.toInteger();
+  }
+  if (object.contains("serial_overwrite")) {
+    if (!object.value("serial_overwrite").isBool())
+      throw JobFileFault{"\"serial_overwrite\" of the job must be true or false"};
+    job.serialOverwrite = object.value("serial_overwrite").toBool();
+  }
+}
+
 JobSlot SlotOf(const QJsonValue& value, int index) {
   const std::string what = "slot " + std::to_string(index + 1);
   if (!value.isObject()) throw JobFileFault{what + " must be an object {\"name\", \"port\"}"};
@@ -60,6 +89,7 @@ Job JobOf(const QJsonObject& object, const std::string& fileName) {
   if (!slots.isArray()) throw JobFileFault{"\"slots\" must be a list of slots, each {\"name\", \"port\"}"};
   const QJsonArray list = slots.toArray();
   for (int i = 0; i < list.size(); ++i) job.slots.push_back(SlotOf(list.at(i), i));
+  ReadRecord(object, fileName, job);
   return job;
 }
 
@@ -89,16 +119,30 @@ QString Relative(const std::string& path, const fs::path& folder) {
   return QString::fromStdString(inside ? relative.string() : path);
 }
 
+// The record's keys only when the job keeps a record.
+void WriteRecord(const Job& job, const fs::path& folder, QJsonObject& object) {
+  if (job.record.empty()) return;
+  object["record"] = job.record.starts_with(PostgresqlScheme) ? QString::fromStdString(job.record)
+                                                              : Relative(job.record, folder);
+  if (!job.station.empty()) object["station"] = QString::fromStdString(job.station);
+  if (job.serial.empty()) return;
+  object["serial"] = QString::fromStdString(job.serial);
+  object["serial_start"] = static_cast<qint64>(job.serialStart);
+  object["serial_overwrite"] = job.serialOverwrite;
+}
+
 QJsonObject ObjectOf(const Job& job, const fs::path& folder) {
   QJsonArray slots;
   for (const JobSlot& slot : job.slots)
     slots.append(QJsonObject{{"name", QString::fromStdString(slot.name)},
                              {"port", QString::fromStdString(slot.port)}});
-  return {{"name", QString::fromStdString(job.name)},
-          {"program", Relative(job.program, folder)},
-          {"kernel", Relative(job.kernel, folder)},
-          {"log", Relative(job.log, folder)},
-          {"slots", slots}};
+  QJsonObject object{{"name", QString::fromStdString(job.name)},
+                     {"program", Relative(job.program, folder)},
+                     {"kernel", Relative(job.kernel, folder)},
+                     {"log", Relative(job.log, folder)},
+                     {"slots", slots}};
+  WriteRecord(job, folder, object);
+  return object;
 }
 
 }  // namespace

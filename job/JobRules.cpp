@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "images/SerialNumber.h"
 #include "ports/NetworkAddress.h"
 #include "ports/PortName.h"
 
@@ -70,6 +71,22 @@ std::optional<std::string> TwiceFault(const Job& job) {
   return std::nullopt;
 }
 
+// Serial numbers need a record to keep their series in.
+std::optional<std::string> RecordFault(const Job& job) {
+  if (job.record.empty()) {
+    for (const auto& [key, set] :
+         {std::pair{"serial", !job.serial.empty()}, std::pair{"station", !job.station.empty()}})
+      if (set)
+        return "\"" + std::string(key) + "\" needs \"record\": name the record that keeps the line's boards";
+    return std::nullopt;
+  }
+  if (job.serial.empty()) return std::nullopt;
+  std::string error;
+  if (!ParseSerialPlace(job.serial, error)) return "\"serial\": " + error;
+  if (job.serialStart < 1) return "\"serial_start\" must be 1 or more";
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> PortFault(const std::string& port) {
@@ -96,7 +113,8 @@ std::optional<std::string> JobFault(const Job& job) {
   for (std::size_t i = 0; i < job.slots.size(); ++i) {
     if (const auto fault = SlotFault(job.slots[i], i)) return fault;
   }
-  return TwiceFault(job);
+  if (const auto fault = TwiceFault(job)) return fault;
+  return RecordFault(job);
 }
 
 }  // namespace qvr

@@ -27,14 +27,13 @@ std::unique_ptr<LoadedJob> LoadJob(const std::string& fileName, std::string& err
     error = KernelLoadFailedMessage().text + ": " + cli::LoadFailureWhere(loaded->job.kernel, kernelReport);
     return nullptr;
   }
-  LoadReport report;
-  loaded->images.LoadProgram(loaded->job.program, &report);
+  loaded->images.LoadProgram(loaded->job.program, &loaded->program);
   if (!loaded->images.FileLoaded) {
     error = LoadFailedMessage(loaded->images.LoadStatus).text + ": " +
-            cli::LoadFailureWhere(loaded->job.program, report);
+            cli::LoadFailureWhere(loaded->job.program, loaded->program);
     return nullptr;
   }
-  loaded->facts = cli::DescribeFiles(loaded->job.program, loaded->job.kernel, report);
+  loaded->facts = cli::DescribeFiles(loaded->job.program, loaded->job.kernel, loaded->program);
   return loaded;
 }
 

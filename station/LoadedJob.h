@@ -15,6 +15,7 @@ struct LoadedJob {
   std::string file;  // the job file
   Job job;
   Images images;
+  LoadReport program;  // where the program file puts its data, for the serial number's place
   cli::FileFacts facts;
 };
 

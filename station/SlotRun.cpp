@@ -31,10 +31,15 @@ void SlotRun::Start() {
 void SlotRun::Run() {
   cli::BlockInterruptsInThisThread();
   {
-    Downloader downloader(setup_.images, feedback_);
+    const auto record = setup_.record
+                            ? setup_.record->ForPort(slot_.port, slot_.name + ": ", DescribePort(slot_.port))
+                            : nullptr;
+    record_ = record.get();
+    Downloader downloader(record ? record->DownloadImages() : setup_.images, feedback_);
     downloader.SetInterruptFlag(&setup_.stop);
     downloader.ComPort1.SetPort(slot_.port);
     Serve(downloader);
+    if (record) record->EndStation();
   }
   feedback_.ShowState({.state = SlotState::Idle});
   Q_EMIT Ended();
@@ -53,12 +58,16 @@ void SlotRun::Serve(Downloader& downloader) {
       continue;
     }
     outcome.board = board++;
-    if (!Record(outcome) || outcome.result == ProgramResult::Interrupted) return;
+    // A board that got no serial number was not started: the slot stops.
+    if (!Record(outcome) || !outcome.result || outcome.result == ProgramResult::Interrupted) return;
     if (!AwaitRemoval(downloader)) return;
   }
 }
 
 cli::Outcome SlotRun::ProgramBoard(Downloader& downloader) {
+  if (record_) {
+    if (auto notStarted = record_->TakeNumber()) return *notStarted;
+  }
   const auto start = std::chrono::steady_clock::now();
   const ProgramResult result = downloader.ProgramDevice();
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
@@ -93,7 +102,8 @@ bool SlotRun::AwaitPort(Downloader& downloader, const std::string& reason) {
 }
 
 // A board that cannot be recorded is not done: the station stops.
-bool SlotRun::Record(const cli::Outcome& outcome) {
+bool SlotRun::Record(cli::Outcome& outcome) {
+  if (record_) record_->Keep(outcome);
   std::string error;
   const bool written =
       setup_.receipts.Append(cli::ReceiptObject(outcome, setup_.file, DescribePort(slot_.port)), error);

@@ -8,6 +8,7 @@
 
 #include "cli/Outcome.h"
 #include "cli/ReceiptLog.h"
+#include "cli/RunRecord.h"
 #include "images/Images.h"
 #include "job/Job.h"
 #include "station/SlotActivity.h"
@@ -24,6 +25,7 @@ struct SlotSetup {
   const cli::FileFacts& file;
   cli::ReceiptLog& receipts;
   const std::atomic<bool>& stop;
+  const cli::RunRecord* record = nullptr;  // the job's record, when it keeps one
 };
 
 // Where a slot takes up its round when the station starts again.
@@ -63,13 +65,14 @@ class SlotRun : public QObject {
   cli::Outcome ProgramBoard(Downloader& downloader);
   bool AwaitRemoval(Downloader& downloader);
   bool AwaitPort(Downloader& downloader, const std::string& reason);
-  bool Record(const cli::Outcome& outcome);
+  bool Record(cli::Outcome& outcome);
   bool Stopping() const;
 
   const SlotSetup& setup_;
   const JobSlot slot_;
   const SlotPlace place_;
   SlotFeedback feedback_;
+  cli::BoardRecord* record_ = nullptr;  // the slot's boards in the job's record, on the slot's thread
   std::unique_ptr<QThread> thread_;
 };
 

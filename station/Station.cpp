@@ -1,8 +1,16 @@
 #include "station/Station.h"
 
+#include <iostream>
+
+#include "cli/JobSettings.h"
+
 namespace qvr::station {
 
-Station::Station(const LoadedJob& job) : job_(job), places_(job.job.slots.size()) {}
+Station::Station(const LoadedJob& job)
+    : job_(job),
+      screen_(discard_, std::cerr, cli::OutputStyle::Plain, false, static_cast<int>(job.job.slots.size()),
+              80),
+      places_(job.job.slots.size()) {}
 
 Station::~Station() {
   stop_ = true;
@@ -12,10 +20,13 @@ Station::~Station() {
 bool Station::Start(std::string& error) {
   if (Running()) return true;
   receipts_ = cli::ReceiptLog::Open(job_.job.log, error);
-  if (!receipts_) return false;
   stop_ = false;
-  setup_ = std::make_unique<SlotSetup>(
-      SlotSetup{.images = job_.images, .file = job_.facts, .receipts = *receipts_, .stop = stop_});
+  if (!receipts_ || !OpenRecord(error)) return false;
+  setup_ = std::make_unique<SlotSetup>(SlotSetup{.images = job_.images,
+                                                 .file = job_.facts,
+                                                 .receipts = *receipts_,
+                                                 .stop = stop_,
+                                                 .record = record_.get()});
   for (std::size_t slot = 0; slot < job_.job.slots.size(); ++slot) {
     runs_.push_back(std::make_unique<SlotRun>(*setup_, job_.job.slots[slot], places_[slot]));
     Connect(*runs_.back(), static_cast<int>(slot));
@@ -27,6 +38,20 @@ bool Station::Start(std::string& error) {
 }
 
 void Station::Stop() { stop_ = true; }
+
+// As qvr-program --repeat keeps it, and refused as qvr-program refuses it.
+bool Station::OpenRecord(std::string& error) {
+  record_.reset();
+  if (job_.job.record.empty()) return true;
+  cli::Options options;
+  if (!cli::ApplyJob(job_.job, job_.file, options, error)) return false;
+  options.repeat = true;
+  std::optional<cli::Refusal> refusal;
+  record_ = cli::OpenRecord(options, job_.facts, job_.program, job_.images, screen_, stop_, refusal);
+  if (!refusal) return true;
+  error = refusal->message.text + ": " + refusal->detail;
+  return false;
+}
 
 double Station::RunningSeconds() const {
   return secondsBefore_ + (Running() ? static_cast<double>(clock_.elapsed()) / 1000 : 0);
@@ -59,6 +84,7 @@ void Station::SlotEnded() {
   secondsBefore_ = RunningSeconds();
   runs_.clear();
   setup_.reset();
+  record_.reset();
   receipts_.reset();
   Q_EMIT Stopped();
 }

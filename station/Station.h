@@ -5,9 +5,12 @@
 #include <QString>
 #include <atomic>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "cli/ReceiptLog.h"
+#include "cli/RunRecord.h"
+#include "cli/Screen.h"
 #include "station/LoadedJob.h"
 #include "station/SlotRun.h"
 
@@ -25,8 +28,9 @@ class Station : public QObject {
   // Stops every slot and waits for it.
   ~Station() override;
 
-  // Opens the log and starts every slot; false, with `error` naming the log
-  // and the system's reason, when the log cannot be opened.
+  // Opens the log and the job's record, and starts every slot; false, with
+  // `error` saying why and what to do, when the log cannot be opened or the
+  // record lets no board start (no serial number can be had).
   bool Start(std::string& error);
   // Every slot ends at its next byte; Stopped follows once all have.
   void Stop();
@@ -41,12 +45,17 @@ class Station : public QObject {
   void Stopped();
 
  private:
+  bool OpenRecord(std::string& error);
   void Connect(SlotRun& run, int slot);
   void SlotEnded();
 
   const LoadedJob& job_;
   std::unique_ptr<cli::ReceiptLog> receipts_;
   std::atomic<bool> stop_{false};
+  // What the record says as it goes (a number waited for, receipts spooled) goes to standard error.
+  std::ostream discard_{nullptr};
+  cli::Screen screen_;
+  std::unique_ptr<cli::RunRecord> record_;
   std::unique_ptr<SlotSetup> setup_;
   std::vector<std::unique_ptr<SlotRun>> runs_;
   // Where each slot is in its round, for when the station starts again.

@@ -68,7 +68,8 @@ std::string StateNote(const SlotActivity& activity) {
 }
 
 std::string ResultText(const cli::Outcome& outcome) {
-  const std::string board = "Board " + std::to_string(outcome.board);
+  std::string board = "Board " + std::to_string(outcome.board);
+  if (outcome.serial) board += " · serial " + std::to_string(*outcome.serial);
   if (outcome.result == ProgramResult::Programmed) return board + " · " + OneDecimal(outcome.seconds) + " s";
   return board + ": " + outcome.message.text;
 }

@@ -21,8 +21,9 @@ std::string StateText(const SlotActivity& activity);
 // What the state leaves out, in small type: why the port is gone.
 std::string StateNote(const SlotActivity& activity);
 
-// Under the verdict: the board and its time for a pass; the outcome's
-// message for a failure (its helping line is told apart).
+// Under the verdict: the board, its serial number when it has one, and its
+// time for a pass; the outcome's message for a failure (its helping line is
+// told apart).
 std::string ResultText(const cli::Outcome& outcome);
 
 // "3 passed · 1 failed · 120 boards/h"; boards per hour once the station has

@@ -174,13 +174,13 @@ INSTANTIATE_TEST_SUITE_P(
                      64,
                      Stream::Err,
                      "qvr-program: --job takes no FILE, got 'demo-program.a20'" + TryHelp},
-        ArgumentCase{
-            "JobAndPort",
-            {"--job", "door.qvrjob", "--port", "COM2"},
-            64,
-            Stream::Err,
-            "qvr-program: --port cannot go with --job: the job names the files, the ports and the log" +
-                TryHelp},
+        ArgumentCase{"JobAndPort",
+                     {"--job", "door.qvrjob", "--port", "COM2"},
+                     64,
+                     Stream::Err,
+                     "qvr-program: --port cannot go with --job: the job names the files, the ports, the log "
+                     "and the record" +
+                         TryHelp},
         ArgumentCase{"EmptyJob",
                      {"--job", ""},
                      64,

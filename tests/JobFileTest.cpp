@@ -135,8 +135,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "the job has no name: give it one, the tiles' window shows it"},
         BrokenCase{"NameNotText", JobText(R"({"name": 1, "port": "COM1"})"),
                    "\"name\" of slot 1 must be text"},
-        BrokenCase{"MisspeltKey", JobText(R"({"name": "A1", "port": "COM1"})", R"("kernal": "K.a20", )"),
-                   "unknown key \"kernal\" in the job; it has name, program, kernel, log, slots"},
+        BrokenCase{
+            "MisspeltKey", JobText(R"({"name": "A1", "port": "COM1"})", R"("kernal": "K.a20", )"),
+            "unknown key \"kernal\" in the job; it has name, program, kernel, log, slots, record, serial, "
+            "serial_start, serial_overwrite, station"},
         BrokenCase{"SlotsNotAList", JobText("").replace(JobText("").find('['), 2, "{}"),
                    "\"slots\" must be a list of slots, each {\"name\", \"port\"}"},
         BrokenCase{"NoSlots", JobText(""), "the job has no slots: give it one slot for each fixture"},
@@ -159,6 +161,17 @@ INSTANTIATE_TEST_SUITE_P(
             "UsbWithoutSerial", JobText(R"({"name": "A1", "port": "usb:"})"),
             "slot \"A1\": usb: needs the serial number of the USB adapter, as qvr-program --list-ports "
             "shows it"},
+        BrokenCase{"SerialWithoutRecord",
+                   JobText(R"({"name": "A1", "port": "COM1"})", R"("serial": "7FF0,le32", )"),
+                   "\"serial\" needs \"record\": name the record that keeps the line's boards"},
+        BrokenCase{"SerialStartNotANumber",
+                   JobText(R"({"name": "A1", "port": "COM1"})",
+                           R"("record": "line.sqlite", "serial": "7FF0,le32", "serial_start": "1000", )"),
+                   "\"serial_start\" of the job must be a whole number"},
+        BrokenCase{"SerialStartZero",
+                   JobText(R"({"name": "A1", "port": "COM1"})",
+                           R"("record": "line.sqlite", "serial": "7FF0,le32", "serial_start": 0, )"),
+                   "\"serial_start\" must be 1 or more"},
         BrokenCase{
             "SlotNamedTwice",
             JobText(R"({"name": "A1", "port": "/dev/ttyUSB0"}, {"name": "A1", "port": "/dev/ttyUSB1"})"),
@@ -173,6 +186,25 @@ INSTANTIATE_TEST_SUITE_P(
             "slots \"A1\" and \"A2\" have the same port FOLDER/kernels/../door.a20: one port serves one "
             "slot"}),
     [](const auto& c) { return c.param.name; });
+
+TEST_F(JobFile, KeepsARecordAndSerialNumbersAsQvrProgramTakesThem) {
+  std::string error;
+  const auto job = Read(JobText(R"({"name": "A1", "port": "COM1"})",
+                                R"("record": "line.sqlite", "serial": "7FF0,le32", "serial_start": 1000,
+                                   "serial_overwrite": true, "station": "bench-3", )"),
+                        error);
+  ASSERT_TRUE(job) << error;
+  EXPECT_EQ(job->record, Folder() + "/line.sqlite");
+  EXPECT_EQ(job->serial, "7FF0,le32");
+  EXPECT_EQ(job->serialStart, 1000);
+  EXPECT_TRUE(job->serialOverwrite);
+  EXPECT_EQ(job->station, "bench-3");
+  const auto server = Read(
+      JobText(R"({"name": "A1", "port": "COM1"})", R"("record": "postgresql://line@db/boards", )"), error);
+  ASSERT_TRUE(server) << error;
+  EXPECT_EQ(server->record, "postgresql://line@db/boards");
+  EXPECT_TRUE(server->serial.empty());
+}
 
 TEST_F(JobFile, ThatIsNotThereSaysSo) {
   std::string error;

@@ -6,10 +6,12 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <fstream>
 
 #include "job/JobFile.h"
 #include "station/SlotTile.h"
@@ -177,6 +179,39 @@ TEST_F(StationWindowTest, StartedAgainASlotGoesOnWhereItWas) {
        at = fixture.Err().find("session good", at + 1))
     ++sessions;
   EXPECT_EQ(sessions, 2u) << fixture.Err();
+}
+
+// The job's record gives each board its serial number, as qvr-program --record --serial does.
+TEST_F(StationWindowTest, AJobWithARecordGivesEachBoardItsSerialNumber) {
+  const std::string link = (dir.Path() / "a1").string();
+  test::Subprocess fixture(
+      {QVR_SIM_EXECUTABLE, "--link", link, "--baud", "9600", "--boards", "2", "--take-out", "1500"}, {});
+  ASSERT_TRUE(fixture.ReadLine(10s).starts_with("qvr-sim: device on "));
+  const std::string file = jobs.Write("Door controller", {{"A1", link}});
+  std::string error;
+  Job job = *ReadJob(file, error);
+  job.record = (dir.Path() / "line.sqlite").string();
+  job.serial = "7FF0,le32";
+  job.serialStart = 1000;
+  ASSERT_TRUE(WriteJob(job, file, error)) << error;
+  ASSERT_TRUE(window->OpenJob(file)) << window->banner->text().toStdString();
+  window->StartStation();
+  ASSERT_TRUE(window->Running()) << window->banner->text().toStdString();
+  const SlotTile& tile = *window->Tiles().front();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tile.Counts().passed == 2; }, 30'000))
+      << tile.Spoken().toStdString();
+  EXPECT_TRUE(tile.Spoken().contains("Last board PASS: Board 2 · serial 1001 · "))
+      << tile.Spoken().toStdString();
+  window->StopStation();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Running(); }, 5000));
+  std::ifstream log(dir.Path() / "receipts.jsonl");
+  std::vector<std::string> serials;
+  for (std::string line; std::getline(log, line);)
+    serials.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(line))["serial"]
+                          .toVariant()
+                          .toString()
+                          .toStdString());
+  EXPECT_EQ(serials, (std::vector<std::string>{"1000", "1001"}));
 }
 
 TEST_F(StationWindowTest, RemembersItsSizeAndTheLastJob) {

@@ -39,6 +39,18 @@ cli::Outcome Board(ProgramResult result, const std::string& message, double seco
 TEST(TileText, GivesTheVerdictAsAWordAndWhatTheBoardCameTo) {
   const std::tuple<cli::Outcome, std::string, std::string> cases[] = {
       {Board(ProgramResult::Programmed, "Programming ok"), "PASS", "Board 3 · 4.2 s"},
+      {[] {
+         cli::Outcome withSerial = Board(ProgramResult::Programmed, "Programming ok");
+         withSerial.serial = 1042;
+         return withSerial;
+       }(),
+       "PASS", "Board 3 · serial 1042 · 4.2 s"},
+      {{.port = "COM1",
+        .board = 4,
+        .result = std::nullopt,
+        .message = {"No serial number", "", MessageIcon::Error}},
+       "FAIL",
+       "Board 4: No serial number"},
       {Board(ProgramResult::ProgrammingError, "Programming error"), "FAIL", "Board 3: Programming error"},
       {Board(ProgramResult::NoAcknowledge, "No response from target"), "FAIL",
        "Board 3: No response from target"},
