@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -447,6 +448,27 @@ TEST_F(ProcessTest, JobProgramsTheDeviceOfEverySlotAndLogsTheirReceipts) {
     ports.insert(test::Text(receipt, "port"));
   }
   EXPECT_EQ(ports, (std::set<std::string>{firstPort, secondPort}));
+}
+
+// The job's record gives each board its serial number, as --record --serial do.
+TEST_F(ProcessTest, JobWithARecordGivesTheBoardItsSerialNumber) {
+  Subprocess device = StartDevice({"--once", "--quiet"});
+  const std::string port = PortOf(device);
+  ASSERT_FALSE(port.empty()) << device.Err();
+  dir.Write("door.qvrjob",
+            R"({"name": "Door controller", "program": "demo-program.a20", "kernel": "Velkor.a20",
+                              "log": "receipts.jsonl", "record": "line.sqlite", "serial": "7FF0,le32",
+                              "serial_start": 500, "slots": [{"name": "A1", "port": ")" +
+                port + R"("}]})");
+  Subprocess program = ProgramProcess::StartProgram({"--job", "door.qvrjob", "--yes", "--json"});
+  EXPECT_EQ(program.Wait(60s), 0) << program.Err();
+  EXPECT_EQ(device.Wait(10s), 0) << device.Err();
+  const QJsonObject result = test::JsonLines(program.Out()).back();
+  EXPECT_EQ(result.value("serial").toInteger(), 500) << program.Out();
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() / "line.sqlite"));
+  std::vector<std::uint8_t> expected = Expected();
+  std::copy_n(std::array<std::uint8_t, 4>{0xF4, 0x01, 0x00, 0x00}.begin(), 4, expected.begin() + 0x7FF0);
+  EXPECT_EQ(Received(), expected) << "the board holds its number, 500, at 7FF0 as le32";
 }
 
 // A device that withholds a reply keeps the line until the tool has given up
