@@ -50,10 +50,13 @@ JobDialog::JobDialog(const Job& job, std::string fileName, QWidget* parent)
       program(Edit(job.program, this)),
       kernel(Edit(job.kernel, this)),
       log(Edit(job.log, this)),
+      record(Edit(job.record, this)),
+      serial(Edit(job.serial, this)),
       slots(new QTableWidget(0, 2, this)),
       ports(new QComboBox(this)),
       fault(new QLabel(this)),
-      fileName_(std::move(fileName)) {
+      fileName_(std::move(fileName)),
+      original_(job) {
   setWindowTitle(QString::fromStdString("Job " + fileName_));
   slots->setHorizontalHeaderLabels({"Slot", "Port"});
   slots->horizontalHeader()->setStretchLastSection(true);
@@ -68,6 +71,9 @@ JobDialog::JobDialog(const Job& job, std::string fileName, QWidget* parent)
   form->addRow("&Program", FileRow(program, "Motorola hex-files (*.a20)", false));
   form->addRow("&Kernel", FileRow(kernel, "Motorola hex-files (*.a20)", false));
   form->addRow("&Log", FileRow(log, "Receipts (*.jsonl)", true));
+  form->addRow("&Record", FileRow(record, "SQLite records (*.sqlite *.db)", true));
+  form->addRow("&Serial number", serial);
+  serial->setPlaceholderText("ADDRESS,FORMAT, such as 7FF0,le32; empty: none");
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &JobDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &JobDialog::reject);
@@ -80,10 +86,14 @@ JobDialog::JobDialog(const Job& job, std::string fileName, QWidget* parent)
 }
 
 Job JobDialog::Edited() const {
-  Job job{.name = name->text().trimmed().toStdString(),
-          .program = PathOf(*program),
-          .kernel = PathOf(*kernel),
-          .log = PathOf(*log)};
+  Job job = original_;
+  job.name = name->text().trimmed().toStdString();
+  job.program = PathOf(*program);
+  job.kernel = PathOf(*kernel);
+  job.log = PathOf(*log);
+  job.record = RecordOf();
+  job.serial = serial->text().trimmed().toStdString();
+  job.slots.clear();
   for (int row = 0; row < slots->rowCount(); ++row)
     job.slots.push_back({.name = CellText(*slots, row, 0), .port = CellText(*slots, row, 1)});
   return job;
@@ -143,6 +153,12 @@ void JobDialog::UsePort() {
   const int row = slots->currentRow();
   if (row < 0 || ports->currentIndex() < 0) return;
   slots->setItem(row, 1, new QTableWidgetItem(ports->currentText().section("  (", 0, 0)));
+}
+
+// A database server is named by its URL, an SQLite file as the other files are.
+std::string JobDialog::RecordOf() const {
+  const QString text = record->text().trimmed();
+  return text.startsWith("postgresql://") ? text.toStdString() : PathOf(*record);
 }
 
 std::string JobDialog::PathOf(const QLineEdit& edit) const {

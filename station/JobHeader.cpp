@@ -20,6 +20,14 @@ void ShowFile(QLabel& label, const char* what, const std::string& path, const st
   label.setToolTip(QString::fromStdString(path));
 }
 
+// " · Record: line.sqlite, serial numbers at 7FF0,le32", or nothing.
+std::string RecordText(const Job& job) {
+  if (job.record.empty()) return "";
+  std::string text = " · Record: " + job.record;
+  if (!job.serial.empty()) text += ", serial numbers at " + job.serial;
+  return text;
+}
+
 }  // namespace
 
 JobHeader::JobHeader(QWidget* parent)
@@ -42,7 +50,7 @@ void JobHeader::Show(const LoadedJob* job) {
   name_->setText(QString::fromStdString(job->job.name));
   ShowFile(*program_, "Program", job->job.program, job->facts.sha256);
   ShowFile(*kernel_, "Kernel", job->job.kernel, job->facts.kernelSha256);
-  log_->setText(QString::fromStdString("Receipts: " + job->job.log));
+  log_->setText(QString::fromStdString("Receipts: " + job->job.log + RecordText(job->job)));
 }
 
 }  // namespace qvr::station

@@ -10,7 +10,7 @@ namespace qvr::station {
 
 // The job at the top of the window: its name in large type, the program's
 // and the kernel's file names with the start of their SHA-256, and where the
-// receipts go.
+// receipts and the record go.
 class JobHeader : public QWidget {
   Q_OBJECT
 

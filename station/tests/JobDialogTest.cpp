@@ -78,8 +78,35 @@ INSTANTIATE_TEST_SUITE_P(
              },
              "two slots are named \"A1\": give each slot a name of its own"},
         Edit{"NoSlots", [](JobDialog& d) { d.slots->removeRow(0); },
-             "the job has no slots: give it one slot for each fixture"}),
+             "the job has no slots: give it one slot for each fixture"},
+        Edit{"SerialWithoutRecord", [](JobDialog& d) { d.serial->setText("7FF0,le32"); },
+             "\"serial\" needs \"record\": name the record that keeps the line's boards"}),
     [](const auto& c) { return c.param.name; });
+
+TEST_F(JobDialogTest, KeepsTheRecordAndWhatItDoesNotShow) {
+  ASSERT_TRUE(dialog);
+  dialog->record->setText("line.sqlite");
+  dialog->serial->setText("7FF0,le32");
+  dialog->accept();
+  std::string error;
+  Job job = *ReadJob(file, error);
+  EXPECT_EQ(job.record, (dir.Path() / "line.sqlite").string());
+  EXPECT_EQ(job.serial, "7FF0,le32");
+  job.serialStart = 1000;
+  job.station = "bench-3";
+  ASSERT_TRUE(WriteJob(job, file, error)) << error;
+  ASSERT_TRUE(window.OpenJob(file));
+  window.changeButton->click();
+  auto* again = window.findChildren<JobDialog*>().back();
+  again->name->setText("Door controller rev D");
+  again->accept();
+  const auto edited = ReadJob(file, error);
+  ASSERT_TRUE(edited) << error;
+  EXPECT_EQ(edited->name, "Door controller rev D");
+  EXPECT_EQ(edited->serialStart, 1000);
+  EXPECT_EQ(edited->station, "bench-3");
+  EXPECT_EQ(edited->serial, "7FF0,le32");
+}
 
 TEST_F(JobDialogTest, WritesTheJobAndTheWindowOpensIt) {
   ASSERT_TRUE(dialog);
