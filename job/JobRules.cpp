@@ -9,6 +9,7 @@
 
 #include "images/SerialNumber.h"
 #include "ports/NetworkAddress.h"
+#include "ports/PortError.h"
 #include "ports/PortName.h"
 
 namespace qvr {
@@ -19,7 +20,6 @@ constexpr char PortForms[] =
     "use a device path (/dev/ttyUSB0), COM1..COMn, tcp://HOST:PORT, rfc2217://HOST:PORT or usb:SERIAL (the "
     "serial number of a USB adapter, as qvr-program --list-ports shows it)";
 
-// The type is looked at first: opening a FIFO would wait for its writer.
 // COM1 to COM999, as the ports take them: upper case, no leading zero.
 bool IsComName(const std::string& port) {
   if (port.size() < 4 || port.size() > 6 || !port.starts_with("COM") || port[3] == '0') return false;
@@ -27,6 +27,7 @@ bool IsComName(const std::string& port) {
                      [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
+// The type is looked at first: opening a FIFO would wait for its writer.
 std::optional<std::string> UnreadableReason(const std::string& path) {
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(path, error);
@@ -50,10 +51,15 @@ std::optional<std::string> SlotFault(const JobSlot& slot, std::size_t index) {
 }
 
 // Two names for one device (a symlink in /dev/serial/by-id and the device it
-// points to) are one port.
+// points to) are one port. A COMn that QVR_COMn points at an adapter not
+// plugged in, or at a malformed address, is told when its slot opens it.
 std::string PortIdentity(const std::string& port) {
   if (NamesUsbAdapter(port) || NamesNetworkPort(port)) return port;
-  return ResolvePort(port).device;
+  try {
+    return ResolvePort(port).device;
+  } catch (const PortError&) {
+    return port;
+  }
 }
 
 std::optional<std::string> TwiceFault(const Job& job) {

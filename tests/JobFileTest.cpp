@@ -206,6 +206,20 @@ TEST_F(JobFile, KeepsARecordAndSerialNumbersAsQvrProgramTakesThem) {
   EXPECT_TRUE(server->serial.empty());
 }
 
+// A COMn pointed at an adapter not plugged in, or at a malformed address, is
+// a slot's port that cannot be opened yet, not a broken job.
+TEST_F(JobFile, OpensWhenTheDeviceOfACOMnCannotBeFoundYet) {
+  setenv("QVR_COM7", "usb:NOT-PLUGGED-IN", 1);
+  setenv("QVR_COM8", "tcp://bench-box", 1);
+  std::string error;
+  const auto job = Read(JobText(R"({"name": "A1", "port": "COM7"}, {"name": "A2", "port": "COM8"},
+                                   {"name": "A3", "port": "COM9"})"),
+                        error);
+  unsetenv("QVR_COM7");
+  unsetenv("QVR_COM8");
+  EXPECT_TRUE(job) << error;
+}
+
 TEST_F(JobFile, ThatIsNotThereSaysSo) {
   std::string error;
   EXPECT_FALSE(ReadJob(Folder() + "/none.qvrjob", error));
