@@ -6,11 +6,15 @@
 
 namespace qvr::station {
 
-Station::Station(const LoadedJob& job)
+Station::Station(const LoadedJob& job, const PortPlaces& places)
     : job_(job),
       screen_(discard_, std::cerr, cli::OutputStyle::Plain, false, static_cast<int>(job.job.slots.size()),
-              80),
-      places_(job.job.slots.size()) {}
+              80) {
+  for (const JobSlot& slot : job.job.slots) {
+    const auto place = places.find(slot.port);
+    places_.push_back(place == places.end() ? SlotPlace{} : place->second);
+  }
+}
 
 Station::~Station() {
   stop_ = true;
@@ -57,6 +61,12 @@ double Station::RunningSeconds() const {
   return secondsBefore_ + (Running() ? static_cast<double>(clock_.elapsed()) / 1000 : 0);
 }
 
+PortPlaces Station::Places() const {
+  PortPlaces places;
+  for (std::size_t slot = 0; slot < places_.size(); ++slot) places[job_.job.slots[slot].port] = places_[slot];
+  return places;
+}
+
 // Queued: the slots emit on their own threads.
 void Station::Connect(SlotRun& run, int slot) {
   SlotPlace& place = places_.at(static_cast<std::size_t>(slot));
@@ -70,7 +80,9 @@ void Station::Connect(SlotRun& run, int slot) {
   connect(
       &run, &SlotRun::BoardDone, this,
       [this, slot, &place](const cli::Outcome& outcome) {
-        place = {.lastBoard = outcome.board, .boardIn = outcome.result != ProgramResult::Interrupted};
+        // A board that got no serial number was never started.
+        place = {.lastBoard = outcome.board,
+                 .boardIn = outcome.result && outcome.result != ProgramResult::Interrupted};
         Q_EMIT BoardDone(slot, outcome);
       },
       Qt::QueuedConnection);

@@ -23,8 +23,9 @@ class Station : public QObject {
   Q_OBJECT
 
  public:
-  // `job` must outlive the station.
-  explicit Station(const LoadedJob& job);
+  // `job` must outlive the station; `places` are where the slots on those
+  // ports were before.
+  Station(const LoadedJob& job, const PortPlaces& places);
   // Stops every slot and waits for it.
   ~Station() override;
 
@@ -37,6 +38,7 @@ class Station : public QObject {
   bool Running() const { return !runs_.empty(); }
   // How long the station has run, every start counted.
   double RunningSeconds() const;
+  PortPlaces Places() const;
 
  Q_SIGNALS:
   void SlotChanged(int slot, const qvr::station::SlotActivity& activity);

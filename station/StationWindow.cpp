@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTimer>
 #include <cmath>
 
@@ -75,8 +76,9 @@ QLayout* StationWindow::Header() {
 }
 
 QLayout* StationWindow::Buttons() {
-  startButton->setShortcut(Qt::Key_F5);
-  stopButton->setShortcut(Qt::Key_F6);
+  // Shortcuts of their own: a button's shortcut would replace its Alt key.
+  new QShortcut(Qt::Key_F5, this, startButton, &QPushButton::click);
+  new QShortcut(Qt::Key_F6, this, stopButton, &QPushButton::click);
   for (QPushButton* button : {startButton, stopButton}) {
     QFont font = button->font();
     font.setPointSize(16);
@@ -99,6 +101,9 @@ QLayout* StationWindow::Buttons() {
 bool StationWindow::OpenJob(const std::string& fileName) {
   std::string error;
   auto job = LoadJob(fileName, error);
+  if (station_) {
+    for (const auto& [port, place] : station_->Places()) places_[port] = place;
+  }
   station_.reset();
   job_ = std::move(job);
   ShowJob();
@@ -114,7 +119,7 @@ void StationWindow::ShowJob() {
   total_ = {};
   recent_->clear();
   if (job_) {
-    station_ = std::make_unique<Station>(*job_);
+    station_ = std::make_unique<Station>(*job_, places_);
     connect(station_.get(), &Station::SlotChanged, this, &StationWindow::SlotChanged);
     connect(station_.get(), &Station::BoardDone, this, &StationWindow::BoardDone);
     connect(station_.get(), &Station::ReceiptFailed, this, &StationWindow::ReceiptFailed);

@@ -75,6 +75,7 @@ class StationWindow : public QWidget {
 
   std::unique_ptr<LoadedJob> job_;
   std::unique_ptr<Station> station_;
+  PortPlaces places_;  // of every station this window has had
   std::vector<SlotTile*> tiles_;
   BoardCounts total_;
   bool closeWhenStopped_ = false;

@@ -122,6 +122,11 @@ TEST_F(StationWindowTest, KeysStartAndStopAndNothingOfTheJobChangesMeanwhile) {
     EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
   EXPECT_EQ(window->Tiles()[0]->Spoken().toStdString(),
             "Slot A1 on " + gone + ": Stopped. 0 passed, 0 failed.");
+
+  QTest::keyClick(window.get(), Qt::Key_S, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->Running(); }, 2000)) << "Alt+S did not start";
+  QTest::keyClick(window.get(), Qt::Key_T, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window->Running(); }, 5000)) << "Alt+T did not stop";
 }
 
 // The board is programmed, but a board without its receipt is not done.
@@ -144,13 +149,14 @@ TEST_F(StationWindowTest, AReceiptThatCannotBeWrittenStopsTheStationAndSaysWhy) 
 
 // Stop and Start again: a slot numbers its boards on, and a board it has
 // programmed that is still in its fixture is not programmed again.
-TEST_F(StationWindowTest, StartedAgainASlotGoesOnWhereItWas) {
+TEST_F(StationWindowTest, StartedAgainOrWithItsJobOpenedAgainASlotGoesOnWhereItWas) {
   const std::string link = (dir.Path() / "a1").string();
   // Paced as a real line, so that other tests cannot hold up a busy exchange.
   test::Subprocess fixture(
       {QVR_SIM_EXECUTABLE, "--link", link, "--baud", "9600", "--boards", "2", "--take-out", "3000"}, {});
   ASSERT_TRUE(fixture.ReadLine(10s).starts_with("qvr-sim: device on "));
-  ASSERT_TRUE(window->OpenJob(jobs.Write("Door controller", {{"A1", link}})));
+  const std::string file = jobs.Write("Door controller", {{"A1", link}});
+  ASSERT_TRUE(window->OpenJob(file));
   const SlotTile& tile = *window->Tiles().front();
   const auto startAgain = [&] {
     window->StopStation();
@@ -172,6 +178,15 @@ TEST_F(StationWindowTest, StartedAgainASlotGoesOnWhereItWas) {
   EXPECT_TRUE(tile.Spoken().contains(": Take the board out.")) << tile.Spoken().toStdString();
   window->StopStation();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Running(); }, 5000));
+  // The job opened again, as "Change job" does: the board is still in.
+  ASSERT_TRUE(window->OpenJob(file));
+  window->StartStation();
+  QTest::qWait(2000);
+  const SlotTile& reopened = *window->Tiles().front();
+  EXPECT_EQ(reopened.Counts().passed, 0);
+  EXPECT_TRUE(reopened.Spoken().contains(": Take the board out.")) << reopened.Spoken().toStdString();
+  window->StopStation();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Running(); }, 5000));
   fixture.Signal(SIGTERM);
   fixture.Wait(10s);
   std::size_t sessions = 0;
@@ -185,7 +200,7 @@ TEST_F(StationWindowTest, StartedAgainASlotGoesOnWhereItWas) {
 TEST_F(StationWindowTest, AJobWithARecordGivesEachBoardItsSerialNumber) {
   const std::string link = (dir.Path() / "a1").string();
   test::Subprocess fixture(
-      {QVR_SIM_EXECUTABLE, "--link", link, "--baud", "9600", "--boards", "2", "--take-out", "1500"}, {});
+      {QVR_SIM_EXECUTABLE, "--link", link, "--baud", "9600", "--boards", "2", "--take-out", "3000"}, {});
   ASSERT_TRUE(fixture.ReadLine(10s).starts_with("qvr-sim: device on "));
   const std::string file = jobs.Write("Door controller", {{"A1", link}});
   std::string error;
