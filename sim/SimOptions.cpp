@@ -218,7 +218,7 @@ Simulates a QVR-family device on a pseudo-terminal. Prints one line,
                            the next board is in. The last board stays in and
                            answers probes, as a board still in bootstrap mode
   --take-out MS            how long the fixture stands empty between two
-                           boards (default 2000)
+                           boards (default 3000)
   --quiet                  log only problems, not each phase
   --help                   show this text
   --version                show the version

@@ -38,7 +38,7 @@ struct SimOptions {
   // that reached the end record but the last, the board is taken out and the
   // fixture stands empty for takeOutMs; the last board stays in.
   int boards = 1;
-  int takeOutMs = 2000;
+  int takeOutMs = 3000;
   // Longer than the host's longest wait (10 s for the erase result and for a
   // record's answer), so that a device which withholds a reply keeps the line
   // until the host has given up, and the host reports that, not a hang-up.

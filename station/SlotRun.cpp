@@ -75,13 +75,15 @@ cli::Outcome SlotRun::ProgramBoard(Downloader& downloader) {
 }
 
 // A board that answers probes is still in the fixture: a failed one still in
-// bootstrap mode, or one whose fixture holds it there. False when the
-// station stops meanwhile.
+// bootstrap mode, or one whose fixture holds it there. One reply lost on the
+// line or late through a server does not empty the fixture: it takes
+// unanswered probes in a row. False when the station stops meanwhile.
 bool SlotRun::AwaitRemoval(Downloader& downloader) {
   feedback_.ShowState({.state = SlotState::AwaitingRemoval});
-  while (!Stopping()) {
+  for (int unanswered = 0; !Stopping();) {
     try {
-      if (!downloader.AnswersProbe()) return true;
+      unanswered = downloader.AnswersProbe() ? 0 : unanswered + 1;
+      if (unanswered == UnansweredProbesForRemoval) return true;
     } catch (const PortError& error) {
       // The board may still be in when the port comes back.
       if (!AwaitPort(downloader, error.what())) return false;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QThread>
 #include <atomic>
+#include <map>
 #include <memory>
 
 #include "cli/Outcome.h"
@@ -34,8 +35,14 @@ struct SlotPlace {
   bool boardIn = false;  // the last board it programmed has not been taken out
 };
 
-// How long a slot waits between two looks for the board it programmed.
+// The places of the slots by port: a board stays in its fixture when the
+// station's job is changed or opened again.
+using PortPlaces = std::map<std::string, SlotPlace>;
+
+// How long a slot waits between two looks for the board it programmed, and
+// how many looks in a row must go unanswered before its fixture counts as empty.
 inline constexpr int RemovalProbeGapMs = 250;
+inline constexpr int UnansweredProbesForRemoval = 2;
 
 // One slot of a station, on a thread of its own: it probes its port until a
 // board answers, programs it, writes its receipt, and waits until the board

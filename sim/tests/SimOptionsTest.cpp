@@ -50,7 +50,7 @@ TEST(SimOptionsParsing, AcceptsEveryOption) {
        [](const SimOptions& o) {
          return o.kernelOut == "k" && o.imageOut == "i" && o.wireOut == "w" && o.linkPath == "/tmp/l";
        }},
-      {{}, [](const SimOptions& o) { return o.boards == 1 && o.takeOutMs == 2000; }},
+      {{}, [](const SimOptions& o) { return o.boards == 1 && o.takeOutMs == 3000; }},
       {{"--boards", "3", "--take-out=1500"},
        [](const SimOptions& o) { return o.boards == 3 && o.takeOutMs == 1500; }},
       {{"--image-out", "i", "--number-files"}, [](const SimOptions& o) { return o.numberFiles; }},

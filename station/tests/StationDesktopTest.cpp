@@ -98,7 +98,7 @@ bool Await(Holds holds, int milliseconds = BoardsMs) {
 TEST_F(StationDesktop, EveryGoodBoardIsProgrammedOnceAndEveryTileTellsItsOwn) {
   auto kept = Fixture("a1", {});
   auto refusing = Fixture("a2", {"--record-reply", "3=15"});
-  auto series = Fixture("b1", {"--boards", "3", "--take-out", "1500"});
+  auto series = Fixture("b1", {"--boards", "3", "--take-out", "3000"});
   auto leaving = Fixture("b2", {"--boards", "2", "--take-out", "6000"});
   const std::vector<JobSlot> slots{
       {"A1", Link("a1")}, {"A2", Link("a2")}, {"B1", Link("b1")}, {"B2", Link("b2")}};
