@@ -12,15 +12,11 @@
 
 namespace qvr::cli {
 
-namespace {
-
 std::string OneDecimal(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", value);
   return text;
 }
-
-}  // namespace
 
 FileFacts DescribeFiles(const std::string& program, const std::string& kernel, const LoadReport& report) {
   FileFacts file{.name = program,

@@ -20,6 +20,9 @@ struct FileFacts {
   std::string kernelSha256;
 };
 
+// Seconds as every summary shows them: "7.0".
+std::string OneDecimal(double value);
+
 // The facts of `program` and `kernel` for the receipts: names, digests, and
 // the ranges `report` found in the program.
 FileFacts DescribeFiles(const std::string& program, const std::string& kernel, const LoadReport& report);

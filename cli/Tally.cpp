@@ -1,7 +1,6 @@
 #include "cli/Tally.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace qvr::cli {
 
@@ -50,10 +49,9 @@ std::string TallyLine(const Tally& tally) {
 }
 
 std::string StationLine(const std::string& port, const Tally& tally) {
-  char perBoard[32];
-  std::snprintf(perBoard, sizeof perBoard, "%.1f", tally.SecondsPerBoard());
   return port + ": " + std::to_string(tally.Boards()) + " boards, " + std::to_string(tally.programmed) +
-         " programmed, " + std::to_string(tally.failed) + " failed, " + perBoard + " s per board";
+         " programmed, " + std::to_string(tally.failed) + " failed, " +
+         OneDecimal(tally.SecondsPerBoard()) + " s per board";
 }
 
 }  // namespace qvr::cli

@@ -153,7 +153,7 @@ std::string PathFromJob(const std::string& jobFile, const std::string& path) {
 }
 
 std::optional<Job> ReadJob(const std::string& fileName, std::string& error) {
-  QFile file(QString::fromStdString(fileName));
+  QFile file(QFile::decodeName(QByteArray::fromStdString(fileName)));
   if (!file.open(QIODevice::ReadOnly)) {
     error = "Cannot read the job " + fileName + ": " + file.errorString().toStdString();
     return std::nullopt;
@@ -169,7 +169,7 @@ std::optional<Job> ReadJob(const std::string& fileName, std::string& error) {
 }
 
 bool WriteJob(const Job& job, const std::string& fileName, std::string& error) {
-  QSaveFile file(QString::fromStdString(fileName));
+  QSaveFile file(QFile::decodeName(QByteArray::fromStdString(fileName)));
   if (file.open(QIODevice::WriteOnly)) {
     file.write(QJsonDocument(ObjectOf(job, Folder(fileName))).toJson(QJsonDocument::Indented));
     if (file.commit()) return true;

@@ -93,6 +93,12 @@ Job JobDialog::Edited() const {
   job.log = PathOf(*log);
   job.record = RecordOf();
   job.serial = serial->text().trimmed().toStdString();
+  // What only a record keeps goes with it.
+  if (job.record.empty()) {
+    job.station.clear();
+    job.serialStart = Job{}.serialStart;
+    job.serialOverwrite = false;
+  }
   job.slots.clear();
   for (int row = 0; row < slots->rowCount(); ++row)
     job.slots.push_back({.name = CellText(*slots, row, 0), .port = CellText(*slots, row, 1)});

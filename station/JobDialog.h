@@ -25,7 +25,6 @@ class JobDialog : public QDialog {
 
   // The job as the dialog has it now; paths typed relative to the job file's folder are made absolute.
   Job Edited() const;
-  const std::string& FileName() const { return fileName_; }
 
   // Checks the job and writes it; shows the fault and keeps the dialog open when it cannot.
   void accept() override;

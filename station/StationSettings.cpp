@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QWidget>
+#include <filesystem>
 
 namespace qvr::station {
 
@@ -21,8 +22,10 @@ void SaveWindow(const QWidget& window) { Settings().setValue("window/geometry", 
 
 std::string LastJob() { return QFile::encodeName(Settings().value("job/last").toString()).toStdString(); }
 
+// Absolute: the station may next be started from another folder.
 void RememberJob(const std::string& fileName) {
-  Settings().setValue("job/last", QFile::decodeName(QByteArray::fromStdString(fileName)));
+  const std::string absolute = std::filesystem::absolute(fileName).lexically_normal().string();
+  Settings().setValue("job/last", QFile::decodeName(QByteArray::fromStdString(absolute)));
 }
 
 }  // namespace qvr::station

@@ -1,7 +1,6 @@
 #include "station/TileText.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "cli/FailureDetail.h"
 
@@ -10,12 +9,6 @@ namespace qvr::station {
 namespace {
 
 constexpr double PerHourAfterSeconds = 60;
-
-std::string OneDecimal(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  return text;
-}
 
 std::string ProgrammingText(const SlotActivity& activity) {
   std::string text = cli::PhaseTitle(activity.phase);
@@ -70,7 +63,7 @@ std::string StateNote(const SlotActivity& activity) {
 std::string ResultText(const cli::Outcome& outcome) {
   std::string board = "Board " + std::to_string(outcome.board);
   if (outcome.serial) board += " · serial " + std::to_string(*outcome.serial);
-  if (outcome.result == ProgramResult::Programmed) return board + " · " + OneDecimal(outcome.seconds) + " s";
+  if (outcome.result == ProgramResult::Programmed) return board + " · " + cli::OneDecimal(outcome.seconds) + " s";
   return board + ": " + outcome.message.text;
 }
 
