@@ -104,7 +104,9 @@ void SlotTile::ShowActivity(const SlotActivity& activity) {
   note_->setVisible(activity.state == SlotState::PortGone);
   progress_->setVisible(activity.state == SlotState::Programming && activity.percent >= 0);
   progress_->setValue(std::max(activity.percent, 0));
-  if (stateChanged) UpdateSpoken();
+  if (!stateChanged) return;
+  ShowVerdict();
+  UpdateSpoken();
 }
 
 void SlotTile::ShowBoard(const cli::Outcome& outcome) {
@@ -120,14 +122,17 @@ void SlotTile::ShowCounts(double runningSeconds) {
 
 QString SlotTile::Spoken() const { return accessibleName(); }
 
+// The last board's verdict is not shown while the next is programmed: a
+// PASS over a board in progress could have it taken out too soon.
 void SlotTile::ShowVerdict() {
-  QPalette colours = palette();
-  if (!last_) {
-    colours.setColor(QPalette::Window, palette().color(QPalette::Base));
+  QPalette colours;  // the application's, with none of a verdict's colours
+  if (!last_ || activity_.state == SlotState::Programming) {
+    colours.setColor(QPalette::Window, colours.color(QPalette::Base));
     setPalette(colours);
     icon_->clear();
     verdict_->clear();
-    result_->setText("No board yet");
+    result_->setText(last_ ? "" : "No board yet");
+    detail_->clear();
     return;
   }
   const Verdict verdict = VerdictOf(*last_);

@@ -229,6 +229,24 @@ TEST_F(StationWindowTest, AJobWithARecordGivesEachBoardItsSerialNumber) {
   EXPECT_EQ(serials, (std::vector<std::string>{"1000", "1001"}));
 }
 
+// A PASS over a board being programmed could have it taken out too soon.
+TEST(SlotTile, ShowsTheLastVerdictOnlyWhileNoBoardIsProgrammed) {
+  SlotTile tile({"A1", "/dev/ttyUSB0"}, nullptr);
+  const auto shown = [&] {
+    QStringList texts;
+    for (const QLabel* label : tile.findChildren<QLabel*>()) texts << label->text();
+    return texts.join(" | ").toStdString();
+  };
+  tile.ShowBoard({.port = "/dev/ttyUSB0", .board = 1, .seconds = 7});
+  tile.ShowActivity({.state = SlotState::AwaitingRemoval});
+  EXPECT_NE(shown().find("PASS"), std::string::npos) << shown();
+  tile.ShowActivity({.state = SlotState::Programming, .phase = Phase::Kernel, .percent = 40, .seconds = 1});
+  EXPECT_EQ(shown().find("PASS"), std::string::npos) << shown();
+  EXPECT_TRUE(tile.Spoken().contains("Last board PASS")) << tile.Spoken().toStdString();
+  tile.ShowActivity({.state = SlotState::WaitingForBoard});
+  EXPECT_NE(shown().find("PASS"), std::string::npos) << shown();
+}
+
 TEST_F(StationWindowTest, RemembersItsSizeAndTheLastJob) {
   const std::string file = jobs.Write("Door controller", {{"A1", "/dev/ttyUSB0"}});
   ASSERT_TRUE(window->OpenJob(file));
