@@ -107,7 +107,7 @@ std::optional<Outcome> PortRecord::TakeNumber() {
     QString error;
     const record::Start start = Start(error);
     if (start == record::Start::Started) {
-      if (said) line_.screen.Info(label_ + "The record answers again");
+      if (said) Say({"The record answers again", "qvr-program", MessageIcon::Information});
       return std::nullopt;
     }
     if (start == record::Start::RanOut)
@@ -119,8 +119,7 @@ std::optional<Outcome> PortRecord::TakeNumber() {
                                 ". Trying again every " + std::to_string(RetrySeconds) +
                                 " s; Ctrl-C ends the station",
                             "qvr-program", MessageIcon::Error};
-      line_.screen.Json(MessageObject(port_, waiting));
-      line_.screen.Failure(label_ + waiting.text);
+      Say(waiting);
       said = true;
     }
     if (!PauseBeforeRetry()) return MakeOutcome(port_, ProgramResult::Interrupted, std::nullopt, {}, 0);
@@ -189,11 +188,23 @@ void PortRecord::Write(const record::BoardRow& row) {
   }
   QString spoolError;
   if (spool_.Put(row, spoolError)) {
-    line_.screen.Failure(label_ + error.toStdString() + ". The receipt is kept in " +
-                         spool_.Folder().toStdString() + " until a run reaches the record");
+    Say({error.toStdString() + ". The receipt is kept in " + spool_.Folder().toStdString() +
+             " until a run reaches the record",
+         "qvr-program", MessageIcon::Error});
   } else {
-    line_.screen.Failure(label_ + error.toStdString() + ". " + spoolError.toStdString() +
-                         ": this board's receipt is lost; note its result by hand");
+    Say({error.toStdString() + ". " + spoolError.toStdString() +
+             ": this board's receipt is lost; note its result by hand",
+         "qvr-program", MessageIcon::Error});
+  }
+}
+
+// Said also with --json, and to a station's window, which reads the JSON.
+void PortRecord::Say(const Message& message) const {
+  line_.screen.Json(MessageObject(port_, message));
+  if (message.icon == MessageIcon::Information) {
+    line_.screen.Info(label_ + message.text);
+  } else {
+    line_.screen.Failure(label_ + message.text);
   }
 }
 

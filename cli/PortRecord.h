@@ -44,6 +44,7 @@ class PortRecord : public BoardRecord {
   record::Start Start(QString& error);
   std::optional<Outcome> NotStarted(const std::string& detail) const;
   bool PauseBeforeRetry() const;
+  void Say(const Message& message) const;
   record::BoardRow NewRow() const;
   void Write(const record::BoardRow& row);
   bool WriteIntoRecord(const record::BoardRow& row, QString& error);

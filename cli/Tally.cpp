@@ -50,8 +50,8 @@ std::string TallyLine(const Tally& tally) {
 
 std::string StationLine(const std::string& port, const Tally& tally) {
   return port + ": " + std::to_string(tally.Boards()) + " boards, " + std::to_string(tally.programmed) +
-         " programmed, " + std::to_string(tally.failed) + " failed, " +
-         OneDecimal(tally.SecondsPerBoard()) + " s per board";
+         " programmed, " + std::to_string(tally.failed) + " failed, " + OneDecimal(tally.SecondsPerBoard()) +
+         " s per board";
 }
 
 }  // namespace qvr::cli

@@ -1,5 +1,7 @@
 #include "station/Station.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <iostream>
 
 #include "cli/JobSettings.h"
@@ -8,7 +10,8 @@ namespace qvr::station {
 
 Station::Station(const LoadedJob& job, const PortPlaces& places)
     : job_(job),
-      screen_(discard_, std::cerr, cli::OutputStyle::Plain, false, static_cast<int>(job.job.slots.size()),
+      recordLines_([this](const std::string& line) { PassOn(line); }),
+      screen_(recordSays_, std::cerr, cli::OutputStyle::Json, false, static_cast<int>(job.job.slots.size()),
               80) {
   for (const JobSlot& slot : job.job.slots) {
     const auto place = places.find(slot.port);
@@ -55,6 +58,16 @@ bool Station::OpenRecord(std::string& error) {
   if (!refusal) return true;
   error = refusal->message.text + ": " + refusal->detail;
   return false;
+}
+
+// On a slot's thread: the window hears it on its own.
+void Station::PassOn(const std::string& jsonLine) {
+  const QJsonObject said = QJsonDocument::fromJson(QByteArray::fromStdString(jsonLine)).object();
+  if (said.value("event").toString() != "message") return;
+  const QString text = said.value("port").toString() + ": " + said.value("text").toString();
+  const bool problem = said.value("icon").toString() != "information";
+  QMetaObject::invokeMethod(
+      this, [this, text, problem] { Q_EMIT RecordSaid(text, problem); }, Qt::QueuedConnection);
 }
 
 double Station::RunningSeconds() const {

@@ -11,6 +11,7 @@
 #include "cli/ReceiptLog.h"
 #include "cli/RunRecord.h"
 #include "cli/Screen.h"
+#include "station/LineStream.h"
 #include "station/LoadedJob.h"
 #include "station/SlotRun.h"
 
@@ -44,18 +45,23 @@ class Station : public QObject {
   void SlotChanged(int slot, const qvr::station::SlotActivity& activity);
   void BoardDone(int slot, const qvr::cli::Outcome& outcome);
   void ReceiptFailed(const QString& error);
+  // The record cannot be reached, or answers again; `problem` when it is the former.
+  void RecordSaid(const QString& text, bool problem);
   void Stopped();
 
  private:
   bool OpenRecord(std::string& error);
+  void PassOn(const std::string& jsonLine);
   void Connect(SlotRun& run, int slot);
   void SlotEnded();
 
   const LoadedJob& job_;
   std::unique_ptr<cli::ReceiptLog> receipts_;
   std::atomic<bool> stop_{false};
-  // What the record says as it goes (a number waited for, receipts spooled) goes to standard error.
-  std::ostream discard_{nullptr};
+  // What the record says as it goes (a number waited for, a receipt
+  // spooled) comes as qvr-program's JSON messages, for RecordSaid.
+  LineStream recordLines_;
+  std::ostream recordSays_{&recordLines_};
   cli::Screen screen_;
   std::unique_ptr<cli::RunRecord> record_;
   std::unique_ptr<SlotSetup> setup_;

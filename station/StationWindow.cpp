@@ -123,6 +123,7 @@ void StationWindow::ShowJob() {
     connect(station_.get(), &Station::SlotChanged, this, &StationWindow::SlotChanged);
     connect(station_.get(), &Station::BoardDone, this, &StationWindow::BoardDone);
     connect(station_.get(), &Station::ReceiptFailed, this, &StationWindow::ReceiptFailed);
+    connect(station_.get(), &Station::RecordSaid, this, &StationWindow::RecordSaid);
     connect(station_.get(), &Station::Stopped, this, &StationWindow::StationStopped);
     setWindowTitle(QString::fromStdString(std::string(StationTitle) + " – " + job_->job.name));
   } else {
@@ -196,6 +197,14 @@ void StationWindow::ReceiptFailed(const QString& error) {
   Say(error.toStdString() +
       ". No board is programmed without its receipt: the station stops once the boards "
       "being programmed are done. Free the log's disk or fix its folder, then press Start.");
+}
+
+void StationWindow::RecordSaid(const QString& text, bool problem) {
+  if (problem) {
+    Say(text.toStdString());
+  } else {
+    banner->hide();
+  }
 }
 
 void StationWindow::StationStopped() {

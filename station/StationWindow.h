@@ -66,6 +66,7 @@ class StationWindow : public QWidget {
   void SlotChanged(int slot, const SlotActivity& activity);
   void BoardDone(int slot, const cli::Outcome& outcome);
   void ReceiptFailed(const QString& error);
+  void RecordSaid(const QString& text, bool problem);
   void StationStopped();
   void ShowCounts();
   void ShowTotal(double runningSeconds);

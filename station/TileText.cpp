@@ -63,7 +63,8 @@ std::string StateNote(const SlotActivity& activity) {
 std::string ResultText(const cli::Outcome& outcome) {
   std::string board = "Board " + std::to_string(outcome.board);
   if (outcome.serial) board += " · serial " + std::to_string(*outcome.serial);
-  if (outcome.result == ProgramResult::Programmed) return board + " · " + cli::OneDecimal(outcome.seconds) + " s";
+  if (outcome.result == ProgramResult::Programmed)
+    return board + " · " + cli::OneDecimal(outcome.seconds) + " s";
   return board + ": " + outcome.message.text;
 }
 

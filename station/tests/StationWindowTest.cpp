@@ -21,6 +21,7 @@
 #include "tests/support/SimulatedDevice.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestRecord.h"
 
 namespace qvr::station {
 namespace {
@@ -227,6 +228,44 @@ TEST_F(StationWindowTest, AJobWithARecordGivesEachBoardItsSerialNumber) {
                           .toString()
                           .toStdString());
   EXPECT_EQ(serials, (std::vector<std::string>{"1000", "1001"}));
+}
+
+// The record's server stops between two boards: the window says that the
+// next board waits for its number, and goes on once the server is back.
+TEST_F(StationWindowTest, ARecordThatGoesAwayIsSaidAndTheNextBoardWaitsForIt) {
+  if (const std::string missing = test::TestRecord::Missing(test::RecordKind::PostgreSQL); !missing.empty())
+    GTEST_SKIP() << missing;
+  test::TestRecord record(test::RecordKind::PostgreSQL);
+  const std::string link = (dir.Path() / "a1").string();
+  test::Subprocess fixture(
+      {QVR_SIM_EXECUTABLE, "--link", link, "--baud", "9600", "--boards", "2", "--take-out", "3000"}, {});
+  ASSERT_TRUE(fixture.ReadLine(10s).starts_with("qvr-sim: device on "));
+  const std::string file = jobs.Write("Door controller", {{"A1", link}});
+  std::string error;
+  Job job = *ReadJob(file, error);
+  job.record = record.Target();
+  job.serial = "7FF0,le32";
+  ASSERT_TRUE(WriteJob(job, file, error)) << error;
+  ASSERT_TRUE(window->OpenJob(file)) << window->banner->text().toStdString();
+  window->StartStation();
+  ASSERT_TRUE(window->Running()) << window->banner->text().toStdString();
+  const SlotTile& tile = *window->Tiles().front();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tile.Counts().passed == 1; }, 30'000))
+      << tile.Spoken().toStdString();
+  record.Server()->Stop();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !window->banner->isHidden() && window->banner->text().contains("No serial number"); },
+      15'000))
+      << window->banner->text().toStdString();
+  EXPECT_TRUE(window->banner->text().startsWith(QString::fromStdString(link + ": ")))
+      << window->banner->text().toStdString();
+  record.Server()->Start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tile.Counts().passed == 2; }, 30'000))
+      << tile.Spoken().toStdString();
+  EXPECT_TRUE(window->banner->isHidden()) << window->banner->text().toStdString();
+  EXPECT_TRUE(tile.Spoken().contains("serial 2")) << tile.Spoken().toStdString();
+  window->StopStation();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Running(); }, 5000));
 }
 
 // A PASS over a board being programmed could have it taken out too soon.
