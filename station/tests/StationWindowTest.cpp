@@ -40,6 +40,29 @@ class StationWindowTest : public testing::Test {
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((dir.Path() / "config").string()));
   }
 
+  // A fixture that two boards go through, paced as a real line so that other
+  // tests cannot hold up a busy exchange.
+  std::unique_ptr<test::Subprocess> TwoBoards(const std::string& link) const {
+    auto fixture = std::make_unique<test::Subprocess>(
+        std::vector<std::string>{QVR_SIM_EXECUTABLE, "--link", link, "--baud", "9600", "--boards", "2",
+                                 "--take-out", "3000"},
+        test::Launch{});
+    EXPECT_TRUE(fixture->ReadLine(10s).starts_with("qvr-sim: device on "));
+    return fixture;
+  }
+
+  // A job of one slot on `link` whose boards take their serial numbers from `record`.
+  std::string JobWithRecord(const std::string& link, const std::string& record, std::int64_t serialStart) {
+    const std::string file = jobs.Write("Door controller", {{"A1", link}});
+    std::string error;
+    Job job = *ReadJob(file, error);
+    job.record = record;
+    job.serial = "7FF0,le32";
+    job.serialStart = serialStart;
+    EXPECT_TRUE(WriteJob(job, file, error)) << error;
+    return file;
+  }
+
   std::string Text(const char* name) const {
     for (const QLabel* label : window->findChildren<QLabel*>()) {
       if (label->text().startsWith(name)) return label->text().toStdString();
@@ -152,10 +175,7 @@ TEST_F(StationWindowTest, AReceiptThatCannotBeWrittenStopsTheStationAndSaysWhy) 
 // programmed that is still in its fixture is not programmed again.
 TEST_F(StationWindowTest, StartedAgainOrWithItsJobOpenedAgainASlotGoesOnWhereItWas) {
   const std::string link = (dir.Path() / "a1").string();
-  // Paced as a real line, so that other tests cannot hold up a busy exchange.
-  test::Subprocess fixture(
-      {QVR_SIM_EXECUTABLE, "--link", link, "--baud", "9600", "--boards", "2", "--take-out", "3000"}, {});
-  ASSERT_TRUE(fixture.ReadLine(10s).starts_with("qvr-sim: device on "));
+  const auto fixture = TwoBoards(link);
   const std::string file = jobs.Write("Door controller", {{"A1", link}});
   ASSERT_TRUE(window->OpenJob(file));
   const SlotTile& tile = *window->Tiles().front();
@@ -188,29 +208,21 @@ TEST_F(StationWindowTest, StartedAgainOrWithItsJobOpenedAgainASlotGoesOnWhereItW
   EXPECT_TRUE(reopened.Spoken().contains(": Take the board out.")) << reopened.Spoken().toStdString();
   window->StopStation();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Running(); }, 5000));
-  fixture.Signal(SIGTERM);
-  fixture.Wait(10s);
+  fixture->Signal(SIGTERM);
+  fixture->Wait(10s);
   std::size_t sessions = 0;
-  for (auto at = fixture.Err().find("session good"); at != std::string::npos;
-       at = fixture.Err().find("session good", at + 1))
+  for (auto at = fixture->Err().find("session good"); at != std::string::npos;
+       at = fixture->Err().find("session good", at + 1))
     ++sessions;
-  EXPECT_EQ(sessions, 2u) << fixture.Err();
+  EXPECT_EQ(sessions, 2u) << fixture->Err();
 }
 
 // The job's record gives each board its serial number, as qvr-program --record --serial does.
 TEST_F(StationWindowTest, AJobWithARecordGivesEachBoardItsSerialNumber) {
   const std::string link = (dir.Path() / "a1").string();
-  test::Subprocess fixture(
-      {QVR_SIM_EXECUTABLE, "--link", link, "--baud", "9600", "--boards", "2", "--take-out", "3000"}, {});
-  ASSERT_TRUE(fixture.ReadLine(10s).starts_with("qvr-sim: device on "));
-  const std::string file = jobs.Write("Door controller", {{"A1", link}});
-  std::string error;
-  Job job = *ReadJob(file, error);
-  job.record = (dir.Path() / "line.sqlite").string();
-  job.serial = "7FF0,le32";
-  job.serialStart = 1000;
-  ASSERT_TRUE(WriteJob(job, file, error)) << error;
-  ASSERT_TRUE(window->OpenJob(file)) << window->banner->text().toStdString();
+  const auto fixture = TwoBoards(link);
+  ASSERT_TRUE(window->OpenJob(JobWithRecord(link, (dir.Path() / "line.sqlite").string(), 1000)))
+      << window->banner->text().toStdString();
   window->StartStation();
   ASSERT_TRUE(window->Running()) << window->banner->text().toStdString();
   const SlotTile& tile = *window->Tiles().front();
@@ -237,16 +249,9 @@ TEST_F(StationWindowTest, ARecordThatGoesAwayIsSaidAndTheNextBoardWaitsForIt) {
     GTEST_SKIP() << missing;
   test::TestRecord record(test::RecordKind::PostgreSQL);
   const std::string link = (dir.Path() / "a1").string();
-  test::Subprocess fixture(
-      {QVR_SIM_EXECUTABLE, "--link", link, "--baud", "9600", "--boards", "2", "--take-out", "3000"}, {});
-  ASSERT_TRUE(fixture.ReadLine(10s).starts_with("qvr-sim: device on "));
-  const std::string file = jobs.Write("Door controller", {{"A1", link}});
-  std::string error;
-  Job job = *ReadJob(file, error);
-  job.record = record.Target();
-  job.serial = "7FF0,le32";
-  ASSERT_TRUE(WriteJob(job, file, error)) << error;
-  ASSERT_TRUE(window->OpenJob(file)) << window->banner->text().toStdString();
+  const auto fixture = TwoBoards(link);
+  ASSERT_TRUE(window->OpenJob(JobWithRecord(link, record.Target(), 1)))
+      << window->banner->text().toStdString();
   window->StartStation();
   ASSERT_TRUE(window->Running()) << window->banner->text().toStdString();
   const SlotTile& tile = *window->Tiles().front();
