@@ -57,7 +57,7 @@ struct StopCase {
 class StopSignal : public ProcessTest, public testing::WithParamInterface<StopCase> {};
 
 TEST_P(StopSignal, EndsTheRunWithItsStatusAndFreesThePort) {
-  Subprocess device = StartSlowDevice({"--idle-reset", "300"});
+  Subprocess device = StartSlowDevice({"--idle-reset", "2000"});
   const std::string port = PortOf(device);
   ASSERT_FALSE(port.empty()) << device.Out() << device.Err();
 
@@ -144,7 +144,7 @@ bool LockFileExists(const std::string& device) {
 }
 
 TEST_F(ProcessTest, ALockLeftByAKilledToolDoesNotKeepThePortClosed) {
-  Subprocess device = StartSlowDevice({"--idle-reset", "300"});
+  Subprocess device = StartSlowDevice({"--idle-reset", "2000"});
   const std::string port = PortOf(device);
   ASSERT_FALSE(port.empty()) << device.Out() << device.Err();
 

@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ProgramFile,
                          [](const auto& file) { return std::string(file.param.label); });
 
 TEST_F(WineProgram, CtrlCClosesThePortAndTheNextRunProgramsTheDevice) {
-  Subprocess slow = StartDevice("slow", {"--reply-delay", "2", "--idle-reset", "300"});
+  Subprocess slow = StartDevice("slow", {"--reply-delay", "2", "--idle-reset", "2000"});
   ASSERT_TRUE(Ready(slow));
   Subprocess stopped = Start(Build::Windows, Command(Build::Windows, {"--yes", Demo}));
   ASSERT_TRUE(stopped.WaitForOutput("Kernel upload", 20s)) << stopped.Out() << stopped.Err();

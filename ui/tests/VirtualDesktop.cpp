@@ -35,9 +35,11 @@ std::vector<std::string> MissingTools(const std::vector<std::string>& tools) {
   return missing;
 }
 
-// Xvfb picks a free display itself and prints its number once it accepts clients.
+// Xvfb picks a free display itself and prints its number once it accepts
+// clients. Without -noreset it starts afresh whenever its last client leaves,
+// and refuses a window that connects meanwhile.
 VirtualDesktop::VirtualDesktop()
-    : server_({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+    : server_({"Xvfb", "-displayfd", "1", "-noreset", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
               {.forwardErrors = true}),
       environment_(OwnEnvironment()) {
   environment_["DISPLAY"] = ":" + server_.ReadLine(15s);
