@@ -1,8 +1,8 @@
 #include "cli/PortRun.h"
 
-#include <chrono>
 #include <optional>
 
+#include "cli/BoardRun.h"
 #include "cli/Interrupts.h"
 #include "cli/JsonEvents.h"
 #include "cli/LatencyAdvice.h"
@@ -138,13 +138,7 @@ bool PortRun::PauseAfterFailure() {
 }
 
 Outcome PortRun::ProgramDevice(Downloader& downloader) {
-  if (record_) {
-    if (auto notStarted = record_->TakeNumber()) return *notStarted;
-  }
-  const auto start = std::chrono::steady_clock::now();
-  const ProgramResult result = downloader.ProgramDevice();
-  const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-  return OutcomeOf(downloader, port_, result, feedback_.TakeMessage(), seconds.count());
+  return ProgramBoard(downloader, record_, port_, [this] { return feedback_.TakeMessage(); });
 }
 
 // A port's own messages name it already; with several ports every other line starts with its port.

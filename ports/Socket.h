@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "ports/PortName.h"
 
@@ -18,11 +19,19 @@ namespace qvr {
 class Socket {
  public:
   Socket() = default;
-  Socket(Socket&& other) noexcept;
-  Socket& operator=(Socket&& other) noexcept;
+  Socket(Socket&& other) noexcept : handle_(std::exchange(other.handle_, NoHandle)) {}
+  Socket& operator=(Socket&& other) noexcept {
+    if (this != &other) {
+      if (IsOpen()) Close(handle_);
+      handle_ = std::exchange(other.handle_, NoHandle);
+    }
+    return *this;
+  }
   Socket(const Socket&) = delete;
   Socket& operator=(const Socket&) = delete;
-  ~Socket();
+  ~Socket() {
+    if (IsOpen()) Close(handle_);
+  }
 
   bool IsOpen() const { return handle_ != NoHandle; }
 
@@ -69,6 +78,7 @@ class Socket {
  private:
   static constexpr std::intptr_t NoHandle = -1;
   explicit Socket(std::intptr_t handle) : handle_(handle) {}
+  static void Close(std::intptr_t handle);
 
   std::intptr_t handle_ = NoHandle;  // a file descriptor, or a Winsock SOCKET
 };

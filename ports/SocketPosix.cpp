@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 #include "ports/PortError.h"
 #include "ports/Socket.h"
@@ -21,19 +20,7 @@ int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 
 }  // namespace
 
-Socket::Socket(Socket&& other) noexcept : handle_(std::exchange(other.handle_, NoHandle)) {}
-
-Socket& Socket::operator=(Socket&& other) noexcept {
-  if (this != &other) {
-    if (IsOpen()) ::close(Fd(handle_));
-    handle_ = std::exchange(other.handle_, NoHandle);
-  }
-  return *this;
-}
-
-Socket::~Socket() {
-  if (IsOpen()) ::close(Fd(handle_));
-}
+void Socket::Close(std::intptr_t handle) { ::close(Fd(handle)); }
 
 Socket Socket::StartConnect(const addrinfo& entry, int& error, bool& pending) {
   pending = false;

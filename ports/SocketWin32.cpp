@@ -2,7 +2,6 @@
 #include <ws2tcpip.h>
 
 #include <mutex>
-#include <utility>
 
 #include "common/Win32Text.h"
 #include "ports/PortError.h"
@@ -25,19 +24,7 @@ void StartWinsock() {
 
 }  // namespace
 
-Socket::Socket(Socket&& other) noexcept : handle_(std::exchange(other.handle_, NoHandle)) {}
-
-Socket& Socket::operator=(Socket&& other) noexcept {
-  if (this != &other) {
-    if (IsOpen()) ::closesocket(Handle(handle_));
-    handle_ = std::exchange(other.handle_, NoHandle);
-  }
-  return *this;
-}
-
-Socket::~Socket() {
-  if (IsOpen()) ::closesocket(Handle(handle_));
-}
+void Socket::Close(std::intptr_t handle) { ::closesocket(Handle(handle)); }
 
 Socket Socket::StartConnect(const addrinfo& entry, int& error, bool& pending) {
   pending = false;

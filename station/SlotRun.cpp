@@ -1,7 +1,6 @@
 #include "station/SlotRun.h"
 
-#include <chrono>
-
+#include "cli/BoardRun.h"
 #include "cli/Interrupts.h"
 #include "cli/JsonEvents.h"
 #include "cli/StationWaits.h"
@@ -65,13 +64,7 @@ void SlotRun::Serve(Downloader& downloader) {
 }
 
 cli::Outcome SlotRun::ProgramBoard(Downloader& downloader) {
-  if (record_) {
-    if (auto notStarted = record_->TakeNumber()) return *notStarted;
-  }
-  const auto start = std::chrono::steady_clock::now();
-  const ProgramResult result = downloader.ProgramDevice();
-  const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-  return cli::OutcomeOf(downloader, slot_.port, result, feedback_.TakeMessage(), seconds.count());
+  return cli::ProgramBoard(downloader, record_, slot_.port, [this] { return feedback_.TakeMessage(); });
 }
 
 // A board that answers probes is still in the fixture: a failed one still in
