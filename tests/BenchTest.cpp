@@ -217,19 +217,6 @@ TEST_F(Station, CountEndsTheStationAfterSoManyBoards) {
   }
 }
 
-// Collects output until `text` has shown `times` times in standard error.
-bool AwaitTimes(Subprocess& program, const std::string& text, int times) {
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    int seen = 0;
-    for (auto at = program.Err().find(text); at != std::string::npos; at = program.Err().find(text, at + 1))
-      ++seen;
-    if (seen >= times) return true;
-    program.WaitForOutput("\x01", 50ms);
-  }
-  return false;
-}
-
 TEST_F(Station, CtrlCDuringABoardEndsTheStationWithATally) {
   // Each board takes a few seconds, so that Ctrl-C lands inside the third.
   Subprocess device = StartBoards({"--reply-delay", "2"});
@@ -237,7 +224,7 @@ TEST_F(Station, CtrlCDuringABoardEndsTheStationWithATally) {
   ASSERT_FALSE(port.empty()) << device.Err();
   Subprocess program =
       StartProgram({"--port", port, "--yes", "--repeat", "--log", Log().string(), DemoProgram});
-  ASSERT_TRUE(AwaitTimes(program, "Kernel upload", 3)) << program.Out() << program.Err();
+  ASSERT_TRUE(program.WaitForErrors("Kernel upload", 3, 60s)) << program.Out() << program.Err();
   program.Signal(SIGINT);
   ASSERT_EQ(program.Wait(20s), 130) << program.Out() << program.Err();
 

@@ -44,12 +44,6 @@ std::vector<QJsonObject> Receipts(const std::filesystem::path& log) {
   return receipts;
 }
 
-std::size_t Count(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
 class StationDesktop : public testing::Test {
  protected:
   void SetUp() override {
@@ -150,13 +144,13 @@ TEST_F(StationDesktop, EveryGoodBoardIsProgrammedOnceAndEveryTileTellsItsOwn) {
   ASSERT_TRUE(Await([&] { return !window.Running(); }, 5000)) << "F6 did not stop the station";
   Screenshot(id, "stopped");
 
-  EXPECT_EQ(Count(Ended(*kept), "session good"), 1u);
+  EXPECT_EQ(test::Occurrences(Ended(*kept), "session good"), 1u);
   const std::string refused = Ended(*refusing);
-  EXPECT_EQ(Count(refused, "session good"), 0u);
-  EXPECT_EQ(Count(refused, "refused record 3 with 0x15"), 1u) << refused;
-  EXPECT_EQ(Count(Ended(*series), "session good"), 3u);
-  EXPECT_EQ(Count(leftLog, "session good"), 1u);
-  EXPECT_EQ(Count(Ended(*back), "session good"), 1u);
+  EXPECT_EQ(test::Occurrences(refused, "session good"), 0u);
+  EXPECT_EQ(test::Occurrences(refused, "refused record 3 with 0x15"), 1u) << refused;
+  EXPECT_EQ(test::Occurrences(Ended(*series), "session good"), 3u);
+  EXPECT_EQ(test::Occurrences(leftLog, "session good"), 1u);
+  EXPECT_EQ(test::Occurrences(Ended(*back), "session good"), 1u);
 
   std::map<std::string, std::vector<std::string>> results;
   for (const QJsonObject& receipt : Receipts(dir.Path() / "receipts.jsonl")) {

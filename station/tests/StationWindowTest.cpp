@@ -210,11 +210,7 @@ TEST_F(StationWindowTest, StartedAgainOrWithItsJobOpenedAgainASlotGoesOnWhereItW
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Running(); }, 5000));
   fixture->Signal(SIGTERM);
   fixture->Wait(10s);
-  std::size_t sessions = 0;
-  for (auto at = fixture->Err().find("session good"); at != std::string::npos;
-       at = fixture->Err().find("session good", at + 1))
-    ++sessions;
-  EXPECT_EQ(sessions, 2u) << fixture->Err();
+  EXPECT_EQ(test::Occurrences(fixture->Err(), "session good"), 2u) << fixture->Err();
 }
 
 // The job's record gives each board its serial number, as qvr-program --record --serial does.

@@ -138,6 +138,16 @@ bool Subprocess::WaitForOutput(std::string_view text, std::chrono::milliseconds 
       timeout);
 }
 
+bool Subprocess::WaitForErrors(std::string_view text, std::size_t times, std::chrono::milliseconds timeout) {
+  return CollectUntil([&] { return Occurrences(err_.text, text) >= times; }, timeout);
+}
+
+std::size_t Occurrences(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 std::string Subprocess::ReadLine(std::chrono::milliseconds timeout) {
   std::size_t end = std::string::npos;
   if (!CollectUntil([&] { return (end = out_.text.find('\n', lineStart_)) != std::string::npos; }, timeout)) {

@@ -46,6 +46,8 @@ class Subprocess {
   // Collects output until `text` shows in stdout or stderr; false if it did
   // not within `timeout` or the program closed both first.
   bool WaitForOutput(std::string_view text, std::chrono::milliseconds timeout);
+  // Collects output until `text` has shown `times` times in stderr.
+  bool WaitForErrors(std::string_view text, std::size_t times, std::chrono::milliseconds timeout);
 
   // The next line of stdout, without its end; throws std::runtime_error when
   // none comes within `timeout`.
@@ -88,5 +90,8 @@ class Subprocess {
 // output, or nothing when it failed or did not end within `timeout`.
 std::optional<std::string> RunTool(const std::vector<std::string>& argv, const Environment& environment,
                                    std::chrono::milliseconds timeout);
+
+// How many times `part` stands in `text`, overlapping ones counted.
+std::size_t Occurrences(std::string_view text, std::string_view part);
 
 }  // namespace qvr::test
