@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "record/Connection.h"
 #include "tests/support/ProgramProcess.h"
@@ -93,11 +94,22 @@ class Line : public ProgramProcess {
     return number;
   }
 
+  // A device writes a board's image once its session has ended: on a paced
+  // line, after the host has already gone on.
+  std::vector<std::uint8_t> AwaitImage(const std::string& file) const {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    for (;;) {
+      std::vector<std::uint8_t> image = Received(file);
+      if (image.size() == ImageSize || std::chrono::steady_clock::now() >= deadline) return image;
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+
   // Every board `name` received holds the program and its own number, and nothing else.
   std::set<qint64> NumbersOf(const std::string& name, int boards) const {
     std::set<qint64> numbers;
     for (int board = 1; board <= boards; ++board) {
-      std::vector<std::uint8_t> image = Received(name + ".bin." + std::to_string(board));
+      std::vector<std::uint8_t> image = AwaitImage(name + ".bin." + std::to_string(board));
       if (image.size() != ImageSize) {
         ADD_FAILURE() << name << " board " << board << " left no image";
         continue;
@@ -132,7 +144,9 @@ TEST_P(SharedRecord, EveryBoardOfEveryStationGetsANumberOfItsOwnAndOneRow) {
         "--serial", "7FF0,le32", "--station", "bench-" + std::to_string(station)};
     for (const char* side : {"a", "b"}) {
       const std::string name = "bench" + std::to_string(station) + side;
-      const std::string port = PortOf(StartBoards(name));
+      // Paced as a real line: a dozen programs and devices at full speed
+      // would starve one another past the kernel's 100 ms on two cores.
+      const std::string port = PortOf(StartBoards(name, {"--baud", "9600"}));
       ASSERT_FALSE(port.empty()) << devices.back()->Err();
       deviceOfPort["bench-" + std::to_string(station) + " " + port] = name;
       arguments.insert(arguments.end(), {"--port", port});
@@ -178,19 +192,6 @@ INSTANTIATE_TEST_SUITE_P(Databases, SharedRecord,
                                          Stations{RecordKind::SQLite, 2}),
                          [](const auto& stations) { return test::KindName(stations.param.kind); });
 
-// Collects output until `text` has shown `times` times in standard error.
-bool AwaitTimes(Subprocess& program, const std::string& text, int times) {
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    int seen = 0;
-    for (auto at = program.Err().find(text); at != std::string::npos; at = program.Err().find(text, at + 1))
-      ++seen;
-    if (seen >= times) return true;
-    program.WaitForOutput("\x01", 50ms);
-  }
-  return false;
-}
-
 TEST_F(Line, BoardsInProgressWhenTheDatabaseStopsFinishTheirReceiptsWaitInTheSpoolAndNothingIsLost) {
   UseRecord(RecordKind::PostgreSQL);
   if (!record) return;
@@ -200,11 +201,12 @@ TEST_F(Line, BoardsInProgressWhenTheDatabaseStopsFinishTheirReceiptsWaitInTheSpo
   ASSERT_FALSE(first.empty() || second.empty());
   Subprocess station = Program(
       Recorded({"-p", first, "-p", second, "--yes", "--repeat", "--serial", "7FF0,le32", DemoProgram}));
-  ASSERT_TRUE(AwaitTimes(station, "Kernel upload", 2)) << station.Out() << station.Err();
+  ASSERT_TRUE(station.WaitForErrors("Kernel upload", 2, 60s)) << station.Out() << station.Err();
   record->Server()->Stop();
 
-  ASSERT_TRUE(AwaitTimes(station, "until a run reaches the record", 2)) << station.Out() << station.Err();
-  ASSERT_TRUE(AwaitTimes(station, "No serial number for the next board", 2))
+  ASSERT_TRUE(station.WaitForErrors("until a run reaches the record", 2, 60s))
+      << station.Out() << station.Err();
+  ASSERT_TRUE(station.WaitForErrors("No serial number for the next board", 2, 60s))
       << station.Out() << station.Err();
   station.Signal(SIGINT);
   ASSERT_EQ(station.Wait(20s), 130) << station.Out() << station.Err();
