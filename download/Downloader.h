@@ -109,8 +109,8 @@ class Downloader {
   ProgramResult ProgramResultOfTransfer() const;
 
   // The byte link (ByteLink.cpp).
-  // Rx for the device's answer; `answer` is the byte it should be (the echo
-  // of a kernel byte, AA), which tells a late probe reply from the answer.
+  // Rx for the device's answer; `answer` is the byte it should be (AA for the
+  // sync, the echo of a kernel byte), which tells a late probe reply from the answer.
   std::uint8_t AwaitAnswer(std::uint16_t timeoutMs, std::uint8_t answer);
   std::optional<std::uint8_t> TakeWaitingByte();
   void DropLateProbeRepliesBeforeSync();

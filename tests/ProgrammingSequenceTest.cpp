@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -360,9 +361,9 @@ TEST_F(ProgrammingRun, ProbeRepliesOneByteLateStillProgramTheDevice) {
 }
 
 // As measured on a device: each probe answered 1.05 s after it came. The
-// second probe's reply comes while the device erases.
+// second probe's reply comes while the kernel is on the line.
 TEST_F(ProgrammingRun, ProbeRepliesJustAfterTheWaitStillProgramTheDevice) {
-  test::SimulatedDevice device({.probeReplyDelayMs = 1050, .eraseDelayMs = 2500});
+  test::SimulatedDevice device({.probeReplyDelayMs = 1050, .eraseDelayMs = 2500, .baud = 9600});
   EXPECT_EQ(Run(device), ProgramResult::Programmed);
   const sim::SessionResult session = device.Finish();
   EXPECT_TRUE(session.Ok()) << sim::Describe(session);
@@ -373,6 +374,8 @@ TEST_F(ProgrammingRun, ProbeRepliesJustAfterTheWaitStillProgramTheDevice) {
 // each has the value of the probe reply that came. A byte of another value
 // where AA is awaited is the device's own answer: reported as soon as it is
 // read, named, with no wait run out, and nothing after it makes it a success.
+// So is any erase result, the probe reply's value (00) included: the kernel
+// outlasts every late probe reply.
 struct AnswerCase {
   std::string name;
   sim::SimOptions device;
@@ -393,7 +396,10 @@ TEST_P(AnswerAfterUnansweredProbes, IsReportedAsSoonAsItIsRead) {
   EXPECT_EQ(downloader.LastRun().reply, c.reply) << "the byte that came, for the line that helps";
   ASSERT_EQ(watch.waits.size(), 2u) << "only the two unanswered probes' waits ran out";
   EXPECT_EQ(watch.waits.back().reportedMs, ProbeWaitMs);
-  EXPECT_EQ(device.Finish().recordsReceived, 0);
+  const Bytes wire = device.Finish().wire;
+  const Bytes upToTheEraseResult = test::Concat({test::Probes(3), test::SyncAndKernel(*images.KernelImage)});
+  ASSERT_LE(wire.size(), upToTheEraseResult.size()) << "nothing was sent after the erase result";
+  EXPECT_TRUE(std::equal(wire.begin(), wire.end(), upToTheEraseResult.begin()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, AnswerAfterUnansweredProbes,
@@ -407,6 +413,16 @@ INSTANTIATE_TEST_SUITE_P(Faults, AnswerAfterUnansweredProbes,
                                                     ProgramResult::EraseError,
                                                     EraseFailed,
                                                     0x55},
+                                         AnswerCase{"EraseFailureLikeTheProbeReplyThenAStrayAA",
+                                                    {.answerProbe = 3, .eraseReply = 0x00, .strayByte = 0xAA},
+                                                    ProgramResult::EraseError,
+                                                    EraseFailed,
+                                                    0x00},
+                                         AnswerCase{"EraseFailureLikeTheProbeReply",
+                                                    {.answerProbe = 3, .eraseReply = 0x00},
+                                                    ProgramResult::EraseError,
+                                                    EraseFailed,
+                                                    0x00},
                                          AnswerCase{"WrongSyncReply",
                                                     {.answerProbe = 3, .syncReply = 0x12},
                                                     ProgramResult::IllegalResponse,
