@@ -66,7 +66,8 @@ const QCommandLineOption ReportOption("report",
                                       "TARGET");
 const QCommandLineOption SinceOption("since",
                                      "With --report: only the boards started since DATE (2024-05-01 or "
-                                     "2024-05-01T08:00, UTC).",
+                                     "2024-05-01T08:00), in this machine's local time unless it ends in "
+                                     "Z (UTC) or an offset such as +02:00.",
                                      "DATE");
 const QCommandLineOption ReportSvgOption(
     "report-svg",
@@ -325,12 +326,11 @@ std::optional<Options> ParseOptions(const QStringList& arguments, std::string& e
   return Collect(parser);
 }
 
+// QDate would read the date of "2024-05-01T08:00" and drop its time; a date
+// alone is the start of that day.
 std::optional<QDateTime> ParseSince(const QString& text) {
-  const QDate day = QDate::fromString(text, Qt::ISODate);
-  if (day.isValid()) return QDateTime(day, QTime(0, 0), Qt::UTC);
-  QDateTime time = QDateTime::fromString(text, Qt::ISODate);
+  const QDateTime time = QDateTime::fromString(text, Qt::ISODate);
   if (!time.isValid()) return std::nullopt;
-  if (time.timeSpec() == Qt::LocalTime) time.setTimeSpec(Qt::UTC);
   return time.toUTC();
 }
 
