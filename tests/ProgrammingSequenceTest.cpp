@@ -13,6 +13,8 @@
 #include "common/FileDescriptor.h"
 #include "download/Downloader.h"
 #include "download/ProgramMessages.h"
+#include "download/ProgramRecords.h"
+#include "download/WireTotals.h"
 #include "tests/support/ExpectedWire.h"
 #include "tests/support/RecordingFeedback.h"
 #include "tests/support/SRecords.h"
@@ -70,7 +72,10 @@ class WireWatch : public WireObserver {
       EXPECT_EQ(::poll(&entry, 1, 5000), 1) << "the device's unasked byte did not come";
     }
   }
-  void Received(std::uint8_t) override { last_ = Clock::now(); }
+  void Received(std::uint8_t) override {
+    last_ = Clock::now();
+    ++received;
+  }
   void TimedOut(int timeoutMs) override {
     waits.push_back({timeoutMs, std::chrono::duration<double, std::milli>(Clock::now() - last_).count()});
     last_ = Clock::now();
@@ -78,6 +83,7 @@ class WireWatch : public WireObserver {
 
   std::size_t holdAfter = 0;
   int lineFd = -1;
+  std::size_t received = 0;
   std::vector<Wait> waits;
 
  private:
@@ -164,6 +170,22 @@ TEST_F(ProgrammingRun, BlankImageSendsOnlyTheEndRecord) {
 }
 
 TEST_F(ProgrammingRun, RecordChecksumIsTheTwosComplement) {
+// The totals that the benchmark, --check and the latency advice quote are
+// what a whole download puts on the line.
+TEST_F(ProgrammingRun, WireTotalsAreWhatADownloadPutsOnTheLine) {
+  test::SimulatedDevice device;
+  ASSERT_EQ(Run(device), ProgramResult::Programmed);
+  const sim::SessionResult session = device.Finish();
+  const WireTotals totals = WireTotalsFor(CountDataRecords(*images.ProgramImage));
+  EXPECT_EQ(totals.dataRecords, 2u);
+  EXPECT_EQ(totals.hostBytes, session.wire.size());
+  EXPECT_EQ(totals.answers, watch.received);
+  EXPECT_EQ(totals.lineBytes, session.wire.size() + watch.received);
+  EXPECT_EQ(totals.kernelAnswers, 2 + KernelBytes);
+  EXPECT_EQ(totals.drains, 3u) << "before the CR of each data record and of the end record";
+  EXPECT_EQ(totals.programLineBytes, 2 * (DataRecordBytes + 1) + EndRecordBytes);
+}
+
   images.ProgramImage->fill(0xFF);
   for (std::size_t i = 0; i < 128; ++i) (*images.ProgramImage)[0x1000 + i] = static_cast<std::uint8_t>(i + 1);
   test::SimulatedDevice device;
