@@ -28,7 +28,8 @@ constexpr std::size_t AllRecords = ImageSize / BlockSize;
 double TimeOneDownload(const Images& images) {
   test::SimulatedDevice device;
   SilentFeedback feedback;
-  Downloader downloader(images, feedback);
+  ComPort comPort{WireLine};
+  Downloader downloader(comPort, images, feedback);
   downloader.ComPort1.SetPort(device.Path());
   const auto start = Clock::now();
   const ProgramResult result = downloader.ProgramDevice();

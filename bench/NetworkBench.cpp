@@ -67,7 +67,8 @@ Timing TimeOneDownload(const Images& images, const Route& route) {
   std::optional<test::Ser2net> server;
   if (route.mode) server.emplace(device.Path(), *route.mode, route.delays);
   StopwatchFeedback feedback;
-  Downloader downloader(images, feedback);
+  ComPort comPort{WireLine};
+  Downloader downloader(comPort, images, feedback);
   downloader.ComPort1.SetPort(server ? server->Url() : device.Path());
   const auto start = Clock::now();
   const double cpuStart = ThreadCpuSeconds();

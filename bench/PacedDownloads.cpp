@@ -46,7 +46,8 @@ DownloadRun Download(const Images& images, const std::string& port) {
   run.start = Clock::now();
   {
     SilentFeedback feedback;
-    Downloader downloader(images, feedback);
+    ComPort comPort{WireLine};
+    Downloader downloader(comPort, images, feedback);
     downloader.ComPort1.SetPort(port);
     run.result = downloader.ProgramDevice();
   }

@@ -125,7 +125,8 @@ PortTimes ServePort(const Images& line, const record::Target& target, int port) 
     board.Number(*row.serial);
     test::SimulatedDevice device(sim::SimOptions{.baud = WireLine.baud});
     SilentFeedback feedback;
-    Downloader downloader(board.Get(), feedback);
+    ComPort comPort{WireLine};
+    Downloader downloader(comPort, board.Get(), feedback);
     downloader.ComPort1.SetPort(device.Path());
     begin = Clock::now();
     const bool programmed = downloader.ProgramDevice() == ProgramResult::Programmed && device.Finish().Ok();

@@ -48,7 +48,4 @@ std::optional<QDateTime> ParseSince(const QString& text);
 // The text of --help: options, exit statuses and examples.
 std::string HelpText();
 
-// "com1" is "COM1"; any other name stays as it is.
-std::string NormalPortName(const std::string& name);
-
 }  // namespace qvr::cli

@@ -55,16 +55,19 @@ struct RunDetail {
   int recordsAcknowledged = 0;
   std::size_t recordOffset = 0;  // where the last data record sent starts
   std::size_t bytesSent = 0;
+  bool onNetwork = false;  // the port is on a serial device server: its faults are the network's
 };
 
-// Talks to one QVR device in bootstrap mode over ComPort1: the byte link
+// Talks to one QVR device in bootstrap mode over ComPort1, the port it is
+// handed, which its owner names and which outlives it: the byte link
 // (ByteLink.cpp), the kernel transfer (KernelTransfer.cpp), the program
 // transfer (ProgramTransfer.cpp) and the whole programming sequence
 // (Downloader.cpp). It reads the images and never changes them, so several
 // downloads, one per port and thread, can share one Images.
 class Downloader {
  public:
-  Downloader(const Images& images, Feedback& feedback) : images_(images), feedback_(feedback) {}
+  Downloader(ComPort& port, const Images& images, Feedback& feedback)
+      : ComPort1(port), images_(images), feedback_(feedback) {}
 
   // Sends one byte.
   void Tx(std::uint8_t byte);
@@ -94,7 +97,7 @@ class Downloader {
     ComPort1.SetInterruptFlag(flag);
   }
 
-  ComPort ComPort1{WireLine};
+  ComPort& ComPort1;
   TransferResult TransferStatus = TransferResult::Ok;
   RxResult RxError = RxResult::Received;
   // After TransferProgram ended out of step: the byte and where it came; else empty.

@@ -122,7 +122,8 @@ class ProgrammingRun : public testing::Test {
 
   Images images = test::LoadedImages();
   test::RecordingFeedback feedback;
-  Downloader downloader{images, feedback};
+  ComPort comPort{WireLine};
+  Downloader downloader{comPort, images, feedback};
   WireWatch watch;
   FileDescriptor watchFd;
 };
@@ -169,7 +170,6 @@ TEST_F(ProgrammingRun, BlankImageSendsOnlyTheEndRecord) {
   EXPECT_EQ(feedback.positions[feedback.positions.size() - 2], 32768);
 }
 
-TEST_F(ProgrammingRun, RecordChecksumIsTheTwosComplement) {
 // The totals that the benchmark, --check and the latency advice quote are
 // what a whole download puts on the line.
 TEST_F(ProgrammingRun, WireTotalsAreWhatADownloadPutsOnTheLine) {
@@ -186,6 +186,7 @@ TEST_F(ProgrammingRun, WireTotalsAreWhatADownloadPutsOnTheLine) {
   EXPECT_EQ(totals.programLineBytes, 2 * (DataRecordBytes + 1) + EndRecordBytes);
 }
 
+TEST_F(ProgrammingRun, RecordChecksumIsTheTwosComplement) {
   images.ProgramImage->fill(0xFF);
   for (std::size_t i = 0; i < 128; ++i) (*images.ProgramImage)[0x1000 + i] = static_cast<std::uint8_t>(i + 1);
   test::SimulatedDevice device;
@@ -474,7 +475,8 @@ TEST_F(ProgrammingRun, AReplyThatCameInTimeCountsWhenTheHostLooksLate) {
     }
     bool late = true;
   } lateToLook;
-  Downloader lateHost(images, lateToLook);
+  ComPort lateHostPort{WireLine};
+  Downloader lateHost(lateHostPort, images, lateToLook);
   test::SimulatedDevice device({.probeReplyDelayMs = 200});
   lateHost.ComPort1.SetPort(device.Path());
   EXPECT_EQ(lateHost.ProgramDevice(), ProgramResult::Programmed);
@@ -572,7 +574,8 @@ TEST_F(ProgrammingRun, InterruptClosesThePort) {
     void ShowProgress(const Progress&) override { flag->store(true); }
   } interrupting;
   interrupting.flag = &interrupt;
-  Downloader interrupted(images, interrupting);
+  ComPort interruptedPort{WireLine};
+  Downloader interrupted(interruptedPort, images, interrupting);
   interrupted.SetInterruptFlag(&interrupt);
   test::SimulatedDevice device;
   interrupted.ComPort1.SetPort(device.Path());
