@@ -40,7 +40,8 @@ int CheckFile(const std::string& fileName, std::ostream& out, std::ostream& err)
   PrintRanges(report, out);
   out << '\n'
       << records << " records of " << BlockSize << " bytes to send: " << lineBytes << " bytes, " << std::fixed
-      << std::setprecision(1) << LineTime(WireLine, lineBytes).count() << " s at " << WireLine.baud << " baud\n";
+      << std::setprecision(1) << LineTime(WireLine, lineBytes).count() << " s at " << WireLine.baud
+      << " baud\n";
   return ExitOk;
 }
 

@@ -2,7 +2,6 @@
 
 #include <QSerialPortInfo>
 
-
 namespace qvr {
 
 namespace {

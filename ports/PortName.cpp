@@ -17,16 +17,17 @@ constexpr char PortForms[] =
     "serial number of a USB adapter, as qvr-program --list-ports shows it)";
 
 bool IsDigits(std::string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+  return !text.empty() && std::all_of(text.begin(), text.end(),
+                                      [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
 // "COM" in any case, then digits: a name of the PC's serial ports, right or wrong.
 bool LooksLikeComPort(std::string_view text) {
   if (text.size() < 4) return false;
   const std::string_view prefix = text.substr(0, 3);
-  const bool com = std::equal(prefix.begin(), prefix.end(), "COM",
-                              [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
+  const bool com = std::equal(prefix.begin(), prefix.end(), "COM", [](char a, char b) {
+    return std::toupper(static_cast<unsigned char>(a)) == b;
+  });
   return com && IsDigits(text.substr(3));
 }
 
@@ -122,8 +123,8 @@ std::optional<std::string> ParsePortName(const std::string& text, std::string& e
 bool NamesUsbAdapter(const std::string& name) { return name.starts_with(UsbAdapterPrefix); }
 
 std::string DeviceForPort(const std::string& name) {
-  std::string error;
   if (!LooksLikeComPort(name)) return name;
+  std::string error;
   const std::optional<std::string> comName = ParseComPortName(name, error);
   if (!comName) return name;
 #ifdef _WIN32

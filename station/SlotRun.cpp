@@ -32,9 +32,9 @@ void SlotRun::Run() {
   {
     ComPort port{WireLine};
     port.SetPort(slot_.port);
-    const auto record =
-        setup_.record ? setup_.record->ForPort(slot_.port, slot_.name + ": ", DescribeSerialPort(port.Address()))
-                      : nullptr;
+    const auto record = setup_.record ? setup_.record->ForPort(slot_.port, slot_.name + ": ",
+                                                               DescribeSerialPort(port.Address()))
+                                      : nullptr;
     record_ = record.get();
     Downloader downloader(port, record ? record->DownloadImages() : setup_.images, feedback_);
     downloader.SetInterruptFlag(&setup_.stop);
@@ -59,7 +59,9 @@ void SlotRun::Serve(Downloader& downloader) {
     }
     outcome.board = board++;
     // A board that got no serial number was not started: the slot stops.
-    if (!Record(outcome, downloader.ComPort1) || !outcome.result || outcome.result == ProgramResult::Interrupted) return;
+    if (!Record(outcome, downloader.ComPort1) || !outcome.result ||
+        outcome.result == ProgramResult::Interrupted)
+      return;
     if (!AwaitRemoval(downloader)) return;
   }
 }
@@ -101,8 +103,8 @@ bool SlotRun::AwaitPort(Downloader& downloader, const std::string& reason) {
 bool SlotRun::Record(cli::Outcome& outcome, const ComPort& port) {
   if (record_) record_->Keep(outcome);
   std::string error;
-  const bool written =
-      setup_.receipts.Append(cli::ReceiptObject(outcome, setup_.file, DescribeSerialPort(port.Address())), error);
+  const bool written = setup_.receipts.Append(
+      cli::ReceiptObject(outcome, setup_.file, DescribeSerialPort(port.Address())), error);
   Q_EMIT BoardDone(outcome);
   if (!written) Q_EMIT ReceiptFailed(QString::fromStdString(error));
   return written;

@@ -103,9 +103,10 @@ class OneAnswer : public testing::TestWithParam<NameCase> {
   std::optional<Job> JobWithSlot(std::string& error) {
     dir.Write("door.a20", "S9030000FC\r\n");
     dir.Write("Velkor.a20", "S9030000FC\r\n");
-    const auto file = dir.Write("door.qvrjob", R"({"name": "Door", "program": "door.a20", "kernel": "Velkor.a20",
+    const auto file =
+        dir.Write("door.qvrjob", R"({"name": "Door", "program": "door.a20", "kernel": "Velkor.a20",
                                                    "log": "receipts.jsonl", "slots": [{"name": "A1", "port": ")" +
-                                                       GetParam().text + R"("}]})");
+                                     GetParam().text + R"("}]})");
     error.clear();
     const auto job = ReadJob(file.string(), error);
     // After the job's file name.

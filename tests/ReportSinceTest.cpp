@@ -106,8 +106,8 @@ TEST_P(SinceRefused, AsWrongUsageNamingTheText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, SinceRefused,
-                         testing::Values("yesterday", "2024-02-30", "2024-05-01T25:00", "2024-05-01T08:00junk",
-                                         "2024-05-01T", "01.05.2024", ""));
+                         testing::Values("yesterday", "2024-02-30", "2024-05-01T25:00",
+                                         "2024-05-01T08:00junk", "2024-05-01T", "01.05.2024", ""));
 
 }  // namespace
 }  // namespace qvr

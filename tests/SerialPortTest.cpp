@@ -214,7 +214,8 @@ TEST(PortAddress, IsResolvedOnceForEachOpen) {
 TEST(PortAddress, SaysWhetherThePortIsOnTheNetwork) {
   ::setenv("QVR_COM5", "tcp://127.0.0.1:7001", 1);
   ComPort port{WireLine};
-  for (const std::string name : {"COM5", "com5", "tcp://bench-box:7001", "rfc2217://bench-box", "socket://h:1"}) {
+  for (const std::string name :
+       {"COM5", "com5", "tcp://bench-box:7001", "rfc2217://bench-box", "socket://h:1"}) {
     port.SetPort(name);
     EXPECT_TRUE(port.OnNetwork()) << name;
   }
