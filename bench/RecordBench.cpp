@@ -13,6 +13,7 @@
 #include "bench/SilentFeedback.h"
 #include "download/Downloader.h"
 #include "download/Wire.h"
+#include "download/WireTotals.h"
 #include "images/BoardImages.h"
 #include "record/Boards.h"
 #include "record/Connection.h"
@@ -74,7 +75,7 @@ std::optional<RecordTimes> RecordBoard(record::Connection& connection, record::B
   return RecordTimes{Seconds(started - begin).count(), Seconds(Clock::now() - started).count()};
 }
 
-double LineSecondsOfBoard() { return LineSeconds(LineBytesOfRun(BoardRecords)); }
+double LineSecondsOfBoard() { return LineTime(WireLine, WireTotalsFor(BoardRecords).lineBytes).count(); }
 
 void ReportAlone(const char* name, const record::Target& target) {
   record::Connection connection(target);
@@ -124,7 +125,8 @@ PortTimes ServePort(const Images& line, const record::Target& target, int port) 
     board.Number(*row.serial);
     test::SimulatedDevice device(sim::SimOptions{.baud = WireLine.baud});
     SilentFeedback feedback;
-    Downloader downloader(board.Get(), feedback);
+    ComPort comPort{WireLine};
+    Downloader downloader(comPort, board.Get(), feedback);
     downloader.ComPort1.SetPort(device.Path());
     begin = Clock::now();
     const bool programmed = downloader.ProgramDevice() == ProgramResult::Programmed && device.Finish().Ok();

@@ -7,6 +7,7 @@
 #include "cli/LoadDiagnostics.h"
 #include "download/ProgramRecords.h"
 #include "download/Wire.h"
+#include "download/WireTotals.h"
 #include "images/HexFormat.h"
 #include "images/LoadMessages.h"
 
@@ -34,12 +35,13 @@ int CheckFile(const std::string& fileName, std::ostream& out, std::ostream& err)
     return ExitStatusFor(status);
   }
   const std::size_t records = CountDataRecords(image);
-  const std::size_t lineBytes = records * (DataRecordLength + 1) + EndRecordLength;
+  const std::size_t lineBytes = WireTotalsFor(records).programLineBytes;
   out << fileName << ": " << report.dataBytes << " data bytes";
   PrintRanges(report, out);
   out << '\n'
       << records << " records of " << BlockSize << " bytes to send: " << lineBytes << " bytes, " << std::fixed
-      << std::setprecision(1) << LineSeconds(lineBytes) << " s at " << WireLine.baud << " baud\n";
+      << std::setprecision(1) << LineTime(WireLine, lineBytes).count() << " s at " << WireLine.baud
+      << " baud\n";
   return ExitOk;
 }
 

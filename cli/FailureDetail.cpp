@@ -3,7 +3,6 @@
 #include "download/ProgramRecords.h"
 #include "download/Wire.h"
 #include "images/HexFormat.h"
-#include "ports/PortName.h"
 
 namespace qvr::cli {
 
@@ -21,16 +20,12 @@ std::string RecordText(const RunDetail& run) {
          HexText(run.recordOffset + BlockSize - 1, 4) + ")";
 }
 
-// A port on a serial device server fails for reasons of the network and
-// the server, not of a cable on this PC.
-bool OnNetwork(const std::string& port) { return NamesNetworkPort(DeviceForPort(port)); }
-
 std::string NoResponseDetail(const RunDetail& run, const std::string& port) {
   switch (run.phase.value_or(Phase::Probe)) {
     case Phase::Probe:
       return "No answer to " + std::to_string(ProbeAttempts) + " probes (00), " + Seconds(ProbeReplyMs) +
              " each: reset the device into bootstrap mode, and check that it is " +
-             (OnNetwork(port) ? "wired to the serial port that " + port + " reaches" : "on " + port) +
+             (run.onNetwork ? "wired to the serial port that " + port + " reaches" : "on " + port) +
              " and that the cable is plugged in";
     case Phase::Sync:
       return "The device answered the probe but not the sync (55; expected AA within " +
@@ -120,7 +115,9 @@ std::string FailureDetail(ProgramResult result, const RunDetail& run, const std:
     case ProgramResult::PortFailure: {
       // Only a phase that was announced is named.
       const std::string when = run.phase ? " during \"" + PhaseTitle(*run.phase) + "\"" : " before the probe";
-      if (OnNetwork(port)) {
+      // A port on a serial device server fails for reasons of the network
+      // and the server, not of a cable on this PC.
+      if (run.onNetwork) {
         return "The connection to the serial device server failed" + when +
                ": check that the server is running and reachable and that nothing else uses its port, then " +
                ResetAndRetry;

@@ -67,7 +67,7 @@ QJsonObject ResultObject(const Outcome& outcome, const FileFacts& file) {
       {"records_acknowledged", run.recordsAcknowledged},
       {"bytes_sent", static_cast<qint64>(run.bytesSent)},
       {"seconds", Rounded(outcome.seconds)},
-      {"line_seconds", Rounded(LineSeconds(run.bytesSent))},
+      {"line_seconds", Rounded(LineTime(WireLine, run.bytesSent).count())},
   };
   if (outcome.board > 0) result["board"] = outcome.board;
   if (outcome.serial) result["serial"] = static_cast<qint64>(*outcome.serial);

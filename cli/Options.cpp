@@ -1,23 +1,24 @@
 #include "cli/Options.h"
 
 #include <QCommandLineParser>
-#include <QRegularExpression>
 #include <algorithm>
 #include <sstream>
 
 #include "cli/ExitCodes.h"
 #include "cli/RunRecord.h"
+#include "ports/PortName.h"
 
 namespace qvr::cli {
 
 namespace {
 
 const QCommandLineOption PortOption({"p", "port"},
-                                    "Serial port: COM1..COM4 (any case) or a device path; default COM1. On "
-                                    "Linux COMn is /dev/ttyS(n-1) unless QVR_COMn names a device. A port "
-                                    "on a serial device server: tcp://HOST:PORT (raw) or "
-                                    "rfc2217://HOST:PORT. Given several times, the devices on all of them "
-                                    "are programmed at once.",
+                                    "Serial port: COM1..COM256 (any case) or a device path; default COM1. "
+                                    "On Linux COMn is /dev/ttyS(n-1) unless QVR_COMn names a device. A "
+                                    "port on a serial device server: tcp://HOST:PORT (raw) or "
+                                    "rfc2217://HOST:PORT. A USB adapter by its serial number, whichever "
+                                    "socket it is in: usb:SERIAL (see --list-ports). Given several times, "
+                                    "the devices on all of them are programmed at once.",
                                     "PORT");
 const QCommandLineOption KernelOption("kernel",
                                       "Read the kernel from FILE instead of Velkor.a20 in the current "
@@ -66,7 +67,8 @@ const QCommandLineOption ReportOption("report",
                                       "TARGET");
 const QCommandLineOption SinceOption("since",
                                      "With --report: only the boards started since DATE (2024-05-01 or "
-                                     "2024-05-01T08:00, UTC).",
+                                     "2024-05-01T08:00), in this machine's local time unless it ends in "
+                                     "Z (UTC) or an offset such as +02:00.",
                                      "DATE");
 const QCommandLineOption ReportSvgOption(
     "report-svg",
@@ -206,10 +208,12 @@ std::optional<std::string> CheckValues(const QCommandLineParser& parser) {
   std::vector<std::string> ports;
   for (const QString& port : parser.values(PortOption)) {
     if (port.isEmpty()) return "--port needs a port name, got ''";
-    const std::string name = NormalPortName(port.toStdString());
-    if (std::find(ports.begin(), ports.end(), name) != ports.end())
-      return "--port " + name + " is given twice";
-    ports.push_back(name);
+    std::string error;
+    const std::optional<std::string> name = ParsePortName(port.toStdString(), error);
+    if (!name) return "--port " + error;
+    if (std::find(ports.begin(), ports.end(), *name) != ports.end())
+      return "--port " + *name + " is given twice";
+    ports.push_back(*name);
   }
   if (parser.isSet(KernelOption) && parser.value(KernelOption).isEmpty())
     return "--kernel needs a file name, got ''";
@@ -285,8 +289,9 @@ Options Collect(const QCommandLineParser& parser) {
     options.file = parser.positionalArguments().first().toStdString();
   if (parser.isSet(PortOption)) {
     options.ports.clear();
+    std::string ignored;
     for (const QString& port : parser.values(PortOption))
-      options.ports.push_back(NormalPortName(port.toStdString()));
+      options.ports.push_back(*ParsePortName(port.toStdString(), ignored));
   }
   if (parser.isSet(KernelOption)) options.kernel = parser.value(KernelOption).toStdString();
   options.repeat = parser.isSet(RepeatOption);
@@ -325,19 +330,12 @@ std::optional<Options> ParseOptions(const QStringList& arguments, std::string& e
   return Collect(parser);
 }
 
+// QDate would read the date of "2024-05-01T08:00" and drop its time; a date
+// alone is the start of that day.
 std::optional<QDateTime> ParseSince(const QString& text) {
-  const QDate day = QDate::fromString(text, Qt::ISODate);
-  if (day.isValid()) return QDateTime(day, QTime(0, 0), Qt::UTC);
-  QDateTime time = QDateTime::fromString(text, Qt::ISODate);
+  const QDateTime time = QDateTime::fromString(text, Qt::ISODate);
   if (!time.isValid()) return std::nullopt;
-  if (time.timeSpec() == Qt::LocalTime) time.setTimeSpec(Qt::UTC);
   return time.toUTC();
-}
-
-std::string NormalPortName(const std::string& name) {
-  static const QRegularExpression comName("^com([0-9]+)$", QRegularExpression::CaseInsensitiveOption);
-  const QRegularExpressionMatch match = comName.match(QString::fromStdString(name));
-  return match.hasMatch() ? "COM" + match.captured(1).toStdString() : name;
 }
 
 std::string HelpText() {

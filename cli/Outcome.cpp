@@ -72,8 +72,9 @@ std::string SummaryLine(const Outcome& outcome) {
   const RunDetail& run = outcome.run;
   return "Sent " + std::to_string(run.bytesSent) + " bytes and " + std::to_string(run.recordsSent) +
          " records (" + std::to_string(run.recordsAcknowledged) + " acknowledged) in " +
-         OneDecimal(outcome.seconds) + " s; the line alone takes " + OneDecimal(LineSeconds(run.bytesSent)) +
-         " s at " + std::to_string(WireLine.baud) + " baud";
+         OneDecimal(outcome.seconds) + " s; the line alone takes " +
+         OneDecimal(LineTime(WireLine, run.bytesSent).count()) + " s at " + std::to_string(WireLine.baud) +
+         " baud";
 }
 
 }  // namespace qvr::cli

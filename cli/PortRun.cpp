@@ -17,7 +17,6 @@ namespace qvr::cli {
 PortRun::PortRun(const RunSetup& setup, std::string port, int slot, std::string label, bool keepPhaseLines)
     : setup_(setup),
       port_(port),
-      adapter_(setup.receipts || setup.record ? DescribePort(port) : std::nullopt),
       feedback_(setup.screen, std::move(port), slot, std::move(label), keepPhaseLines) {}
 
 PortRun::~PortRun() { Wait(); }
@@ -35,13 +34,15 @@ void PortRun::Wait() {
 // belongs to the thread that made it.
 void PortRun::Run(std::latch& opened, const std::shared_future<bool>& go) {
   BlockInterruptsInThisThread();
+  ComPort port{WireLine};
+  port.SetPort(port_);
+  if (setup_.receipts || setup_.record) adapter_ = DescribeSerialPort(port.Address());
   const auto record = setup_.record ? setup_.record->ForPort(port_, feedback_.Label(), adapter_) : nullptr;
   record_ = record.get();
-  Downloader downloader(record ? record->DownloadImages() : setup_.images, feedback_);
+  Downloader downloader(port, record ? record->DownloadImages() : setup_.images, feedback_);
   downloader.SetInterruptFlag(&setup_.interrupted);
   std::optional<WireTrace> trace;
   if (setup_.trace) downloader.SetWireObserver(&trace.emplace(*setup_.trace));
-  downloader.ComPort1.SetPort(port_);
   portOpen_ = OpenPort(downloader);
   opened.count_down();
   if (!portOpen_) return;

@@ -73,7 +73,7 @@ class PortRun {
 
   const RunSetup& setup_;
   const std::string port_;
-  const std::optional<PortDescription> adapter_;
+  std::optional<PortDescription> adapter_;  // with --log or --record; set on the port's thread
   PortFeedback feedback_;
   bool portOpen_ = false;
   std::vector<Outcome> outcomes_;

@@ -53,9 +53,4 @@ inline constexpr std::size_t EndRecordLength = sizeof(EndRecord) - 1;
 // adapter's latency timer holds back, besides the records.
 inline constexpr std::size_t KernelHandshakes = sizeof KernelLength + KernelSize;
 
-// How long `bytes` take on the line, in seconds.
-inline constexpr double LineSeconds(std::size_t bytes) {
-  return static_cast<double>(bytes) * BitsPerByte / WireLine.baud;
-}
-
 }  // namespace qvr

@@ -30,13 +30,14 @@ void SlotRun::Start() {
 void SlotRun::Run() {
   cli::BlockInterruptsInThisThread();
   {
-    const auto record = setup_.record
-                            ? setup_.record->ForPort(slot_.port, slot_.name + ": ", DescribePort(slot_.port))
-                            : nullptr;
+    ComPort port{WireLine};
+    port.SetPort(slot_.port);
+    const auto record = setup_.record ? setup_.record->ForPort(slot_.port, slot_.name + ": ",
+                                                               DescribeSerialPort(port.Address()))
+                                      : nullptr;
     record_ = record.get();
-    Downloader downloader(record ? record->DownloadImages() : setup_.images, feedback_);
+    Downloader downloader(port, record ? record->DownloadImages() : setup_.images, feedback_);
     downloader.SetInterruptFlag(&setup_.stop);
-    downloader.ComPort1.SetPort(slot_.port);
     Serve(downloader);
     if (record) record->EndStation();
   }
@@ -58,7 +59,9 @@ void SlotRun::Serve(Downloader& downloader) {
     }
     outcome.board = board++;
     // A board that got no serial number was not started: the slot stops.
-    if (!Record(outcome) || !outcome.result || outcome.result == ProgramResult::Interrupted) return;
+    if (!Record(outcome, downloader.ComPort1) || !outcome.result ||
+        outcome.result == ProgramResult::Interrupted)
+      return;
     if (!AwaitRemoval(downloader)) return;
   }
 }
@@ -97,11 +100,11 @@ bool SlotRun::AwaitPort(Downloader& downloader, const std::string& reason) {
 }
 
 // A board that cannot be recorded is not done: the station stops.
-bool SlotRun::Record(cli::Outcome& outcome) {
+bool SlotRun::Record(cli::Outcome& outcome, const ComPort& port) {
   if (record_) record_->Keep(outcome);
   std::string error;
-  const bool written =
-      setup_.receipts.Append(cli::ReceiptObject(outcome, setup_.file, DescribePort(slot_.port)), error);
+  const bool written = setup_.receipts.Append(
+      cli::ReceiptObject(outcome, setup_.file, DescribeSerialPort(port.Address())), error);
   Q_EMIT BoardDone(outcome);
   if (!written) Q_EMIT ReceiptFailed(QString::fromStdString(error));
   return written;

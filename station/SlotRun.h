@@ -72,7 +72,8 @@ class SlotRun : public QObject {
   cli::Outcome ProgramBoard(Downloader& downloader);
   bool AwaitRemoval(Downloader& downloader);
   bool AwaitPort(Downloader& downloader, const std::string& reason);
-  bool Record(cli::Outcome& outcome);
+  // The receipt names the adapter the board was programmed through.
+  bool Record(cli::Outcome& outcome, const ComPort& port);
   bool Stopping() const;
 
   const SlotSetup& setup_;

@@ -55,7 +55,7 @@ TForm1::TForm1(Dialogs* dialogs)
       ownDialogs_(dialogs ? nullptr : std::make_unique<QtDialogs>(*this)),
       dialogs_(dialogs ? *dialogs : *ownDialogs_),
       feedback_(*ProgressBar1, dialogs_),
-      downloader_(images_, feedback_) {
+      downloader_(ComPort1, images_, feedback_) {
   SetUpWindow();
   PlaceControls();
   SetUpTabOrder();
@@ -146,10 +146,10 @@ void TForm1::Button3Click() { close(); }
 
 void TForm1::Button4Click() { dialogs_.ShowPlainMessage(HelpText, ApplicationTitle); }
 
-void TForm1::COM_1Click() { ComPort1().SetPort("COM1"); }
-void TForm1::COM_2Click() { ComPort1().SetPort("COM2"); }
-void TForm1::COM_3Click() { ComPort1().SetPort("COM3"); }
-void TForm1::COM_4Click() { ComPort1().SetPort("COM4"); }
+void TForm1::COM_1Click() { ComPort1.SetPort(ComPortName(1)); }
+void TForm1::COM_2Click() { ComPort1.SetPort(ComPortName(2)); }
+void TForm1::COM_3Click() { ComPort1.SetPort(ComPortName(3)); }
+void TForm1::COM_4Click() { ComPort1.SetPort(ComPortName(4)); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
   images_.Finitialize();

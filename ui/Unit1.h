@@ -40,9 +40,6 @@ class TForm1 : public QWidget {
   void COM_3Click();
   void COM_4Click();
 
-  // The serial port "Program" opens; COM_1 to COM_4 name it.
-  ComPort& ComPort1() { return downloader_.ComPort1; }
-
   // The images and load state behind "Load file" and "Program".
   const Images& LoadedImages() const { return images_; }
 
@@ -59,6 +56,7 @@ class TForm1 : public QWidget {
   QRadioButton* const COM_3;         // "COM_3"
   QRadioButton* const COM_4;         // "COM_4"
   QFileDialog* const OpenDialog1;    // "Motorola hex-files (*.a20)"
+  ComPort ComPort1{WireLine};        // the serial port "Program" opens; COM_1 to COM_4 name it
 
  protected:
   void closeEvent(QCloseEvent* event) override;

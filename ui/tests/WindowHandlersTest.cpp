@@ -107,7 +107,7 @@ TEST_F(WindowHandlers, EachRadioButtonNamesItsPort) {
   for (const auto& [radio, port] : radios) {
     radio->click();
     EXPECT_TRUE(radio->isChecked());
-    EXPECT_EQ(form->ComPort1().Port(), port);
+    EXPECT_EQ(form->ComPort1.Port(), port);
   }
 }
 
@@ -119,7 +119,7 @@ TEST_F(WindowHandlers, HelpShowsItsPlainTextAndChangesNothing) {
             (std::vector<PlainMessage>{{"No help text available yet", "QVR Download"}}));
   EXPECT_TRUE(dialogs.messages.empty());
   EXPECT_TRUE(form->LoadedImages().FileLoaded);
-  EXPECT_EQ(form->ComPort1().Port(), "COM3");
+  EXPECT_EQ(form->ComPort1.Port(), "COM3");
   EXPECT_TRUE(form->isVisible());
 }
 

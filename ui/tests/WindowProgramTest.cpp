@@ -56,7 +56,7 @@ TEST_F(WindowProgram, LoadThenProgramSendsTheImageWhileTheBarRunsFullAndBack) {
   EXPECT_TRUE(BarPassed({32768, 32768})) << "the program filled the bar";
   ASSERT_FALSE(bar.empty());
   EXPECT_EQ(bar.back().value, 0);
-  EXPECT_FALSE(form->ComPort1().Connected());
+  EXPECT_FALSE(form->ComPort1.Connected());
 }
 
 TEST_F(WindowProgram, ComPortRoutedToSer2netProgramsTheDeviceOverTheNetwork) {
@@ -75,7 +75,7 @@ TEST_F(WindowProgram, ComPortRoutedToSer2netProgramsTheDeviceOverTheNetwork) {
     EXPECT_TRUE(session.Ok()) << testing::PrintToString(session.violations);
     const Image& program = *form->LoadedImages().ProgramImage;
     EXPECT_EQ(session.image, std::vector<std::uint8_t>(program.begin(), program.end()));
-    EXPECT_FALSE(form->ComPort1().Connected());
+    EXPECT_FALSE(form->ComPort1.Connected());
   }
 }
 
@@ -121,7 +121,7 @@ TEST_F(WindowProgram, WithoutAKernelProgramSaysSoAndSendsNothing) {
 
   EXPECT_EQ(dialogs.messages, (std::vector<Message>{kernelMissing, kernelMissing}));
   EXPECT_TRUE(device.Finish().wire.empty());
-  EXPECT_FALSE(form->ComPort1().Connected());
+  EXPECT_FALSE(form->ComPort1.Connected());
   EXPECT_EQ(form->ProgressBar1->value(), 0);
 }
 
@@ -180,7 +180,7 @@ TEST_F(WindowProgram, InputDuringTheTransferReachesNoControlThenOrLater) {
   EXPECT_EQ(dialogs.fileDialogRuns, 0);
   EXPECT_TRUE(dialogs.plainMessages.empty());
   EXPECT_TRUE(form->COM_1->isChecked());
-  EXPECT_EQ(form->ComPort1().Port(), "COM1");
+  EXPECT_EQ(form->ComPort1.Port(), "COM1");
   EXPECT_TRUE(form->isVisible());
   const Images& images = form->LoadedImages();
   EXPECT_TRUE(images.KernelImage && images.ProgramImage);
