@@ -73,6 +73,8 @@ TEST(Desktop, LoadFileAndProgramThroughTheRealWindow) {
   ASSERT_EQ(sim.ReadLine(WindowTimeout).rfind("qvr-sim: device on ", 0), 0u);
   Environment environment = desktop.Environment();
   environment["QVR_COM1"] = link;
+  // Where the window remembers where its ports point.
+  environment["XDG_CONFIG_HOME"] = (dir.Path() / "config").string();
   // Where the programs are built with sanitizers, these judge the tool's own
   // code only: the X keyboard library hands strndup unterminated names, and
   // the message bus library keeps a buffer to the end.
@@ -128,6 +130,7 @@ TEST(Desktop, FileOnTheCommandLineIsLoadedAtStart) {
   VirtualDesktop desktop;
   Environment environment = desktop.Environment();
   environment["QVR_COM1"] = (dir.Path() / "no-such-port").string();
+  environment["XDG_CONFIG_HOME"] = (dir.Path() / "config").string();
   environment["ASAN_OPTIONS"] += ":strict_string_checks=0";
   environment["LSAN_OPTIONS"] += std::string(":suppressions=") + QVR_LEAK_SUPPRESSIONS;
   const Launch launch{.directory = dir.Path(), .environment = environment, .forwardErrors = true};
