@@ -103,6 +103,28 @@ TEST_F(WindowProgram, PortFailureIsOneComErrorAndTheWindowStaysUsable) {
   EXPECT_TRUE(device.Finish().Ok());
 }
 
+// The port stays open after a failure before the transfers; choosing another
+// moves it there, on the thread the port lives on.
+TEST_F(WindowProgram, AnotherPortChosenAfterAFailureMovesTheOpenPort) {
+  SimulatedDevice wrong({.syncReply = 0x00});
+  RoutePort("COM1", wrong.Path());
+  Load(DemoProgram());
+  Program();
+  EXPECT_EQ(dialogs.messages.back(), ResultMessage(ProgramResult::IllegalResponse));
+  EXPECT_TRUE(form->ComPort1().Connected()) << "left open";
+
+  SimulatedDevice device;
+  RoutePort("COM2", device.Path());
+  form->COM_2->click();
+  EXPECT_EQ(form->ComPort1().Port(), "COM2");
+  EXPECT_TRUE(form->ComPort1().Connected()) << "open under its new name";
+  wrong.Finish();
+  dialogs.messages.clear();
+  Program();
+  EXPECT_EQ(dialogs.messages, (std::vector<Message>{ResetMessage(), Programmed}));
+  EXPECT_TRUE(device.Finish().Ok());
+}
+
 // A window started without its kernel sends nothing, however the user goes on.
 TEST_F(WindowProgram, WithoutAKernelProgramSaysSoAndSendsNothing) {
   form.reset();
