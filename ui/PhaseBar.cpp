@@ -1,5 +1,7 @@
 #include "ui/PhaseBar.h"
 
+#include <algorithm>
+
 #include "images/Image.h"
 
 namespace qvr {
