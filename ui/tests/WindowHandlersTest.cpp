@@ -17,7 +17,7 @@ using WindowHandlers = WindowTest;
 const Message NoFileLoaded{"No file loaded", "File error", MessageIcon::Error};
 
 TEST_F(WindowHandlers, ProgramWithoutAFileSaysSoAndNothingElse) {
-  form->Button2->click();
+  Program();
   EXPECT_EQ(dialogs.messages, std::vector<Message>{NoFileLoaded});
   EXPECT_EQ(form->ProgressBar1->value(), 0);
 }
@@ -97,7 +97,7 @@ TEST_F(WindowHandlers, FailedLoadAfterAGoodOneLeavesNothingToProgram) {
   Load(DemoProgram());
   Load((dir.Path() / "missing.a20").string());
   dialogs.messages.clear();
-  form->Button2->click();
+  Program();
   EXPECT_EQ(dialogs.messages, std::vector<Message>{NoFileLoaded});
 }
 
@@ -107,7 +107,7 @@ TEST_F(WindowHandlers, EachRadioButtonNamesItsPort) {
   for (const auto& [radio, port] : radios) {
     radio->click();
     EXPECT_TRUE(radio->isChecked());
-    EXPECT_EQ(form->ComPort1.Port(), port);
+    EXPECT_EQ(form->ComPort1().Port(), port);
   }
 }
 
@@ -119,7 +119,7 @@ TEST_F(WindowHandlers, HelpShowsItsPlainTextAndChangesNothing) {
             (std::vector<PlainMessage>{{"No help text available yet", "QVR Download"}}));
   EXPECT_TRUE(dialogs.messages.empty());
   EXPECT_TRUE(form->LoadedImages().FileLoaded);
-  EXPECT_EQ(form->ComPort1.Port(), "COM3");
+  EXPECT_EQ(form->ComPort1().Port(), "COM3");
   EXPECT_TRUE(form->isVisible());
 }
 

@@ -79,7 +79,7 @@ TEST_F(WindowLayout, ControlsStandWhereTheyBelongWithTheirCaptions) {
 TEST_F(WindowLayout, StartsWithCom1AndAnEmptyBarThatCountsTheWholeImage) {
   EXPECT_TRUE(form->COM_1->isChecked());
   EXPECT_FALSE(form->COM_2->isChecked() || form->COM_3->isChecked() || form->COM_4->isChecked());
-  EXPECT_EQ(form->ComPort1.Port(), "COM1");
+  EXPECT_EQ(form->ComPort1().Port(), "COM1");
   EXPECT_EQ(form->ProgressBar1->minimum(), 0);
   EXPECT_EQ(form->ProgressBar1->maximum(), 32768);
   EXPECT_EQ(form->ProgressBar1->value(), 0);
@@ -111,6 +111,7 @@ TEST(WindowStart, LoadsTheKernelFromTheCurrentDirectoryAndReleasesItOnClose) {
   TempDir dir;
   CopyExample(KernelFileName, dir.Path());
   const CurrentDirectory here(dir.Path());
+  KeepSettingsIn(dir.Path() / "config");
   ScriptedDialogs dialogs;
   TForm1 form(dialogs);
   const Images& images = form.LoadedImages();
@@ -127,6 +128,7 @@ TEST(WindowStart, LoadsTheKernelFromTheCurrentDirectoryAndReleasesItOnClose) {
 TEST(WindowStart, MissingKernelIsToldBeforeTheWindowShows) {
   TempDir dir;
   const CurrentDirectory here(dir.Path());
+  KeepSettingsIn(dir.Path() / "config");
   ScriptedDialogs dialogs;
   bool windowOnScreen = true;
   dialogs.onMessage = [&](const Message&) {
