@@ -4,10 +4,10 @@
 
 #include "cli/ExitCodes.h"
 #include "cli/ExitStatus.h"
-#include "cli/LoadDiagnostics.h"
 #include "download/ProgramRecords.h"
 #include "download/Wire.h"
 #include "images/HexFormat.h"
+#include "images/LoadDiagnostics.h"
 #include "images/LoadMessages.h"
 
 namespace qvr::cli {

@@ -8,7 +8,6 @@
 #include "cli/ExitStatus.h"
 #include "cli/Interrupts.h"
 #include "cli/JsonEvents.h"
-#include "cli/LoadDiagnostics.h"
 #include "cli/PortList.h"
 #include "cli/PortRun.h"
 #include "cli/ReceiptLog.h"
@@ -16,6 +15,7 @@
 #include "cli/Tally.h"
 #include "download/ProgramMessages.h"
 #include "images/Images.h"
+#include "images/LoadDiagnostics.h"
 #include "images/LoadMessages.h"
 
 namespace qvr::cli {

@@ -5,7 +5,7 @@
 
 #include "images/LoadHexFile.h"
 
-namespace qvr::cli {
+namespace qvr {
 
 // Where the file went wrong: "prog.a20:3: record 1 (address 0300): reason".
 std::string LoadFailureWhere(const std::string& fileName, const LoadReport& report);
@@ -14,4 +14,4 @@ std::string LoadFailureWhere(const std::string& fileName, const LoadReport& repo
 void PrintLoadFailure(const std::string& fileName, LoadResult status, const LoadReport& report,
                       std::ostream& err);
 
-}  // namespace qvr::cli
+}  // namespace qvr

@@ -1,9 +1,9 @@
-#include "cli/LoadDiagnostics.h"
+#include "images/LoadDiagnostics.h"
 
 #include "images/HexFormat.h"
 #include "images/LoadMessages.h"
 
-namespace qvr::cli {
+namespace qvr {
 
 std::string LoadFailureWhere(const std::string& fileName, const LoadReport& report) {
   std::string where = fileName + ':';
@@ -20,4 +20,4 @@ void PrintLoadFailure(const std::string& fileName, LoadResult status, const Load
   err << LoadFailedMessage(status).text << '\n' << LoadFailureWhere(fileName, report) << '\n';
 }
 
-}  // namespace qvr::cli
+}  // namespace qvr
