@@ -4,12 +4,12 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 
-#include "cli/ExitCodes.h"
 #include "cli/PortRecord.h"
 #include "cli/SerialCheck.h"
 #include "record/Boards.h"
 #include "record/Connection.h"
 #include "record/Spool.h"
+#include "run/ExitCodes.h"
 
 namespace qvr::cli {
 
@@ -40,7 +40,7 @@ void ReplaySpool(const LineSettings& line, record::Connection& connection) {
 }
 
 Refusal NoNumber(const std::string& why) {
-  return {ExitNoSerialNumber, NoSerialNumberMessage(), why + ". No board was started"};
+  return {run::ExitNoSerialNumber, NoSerialNumberMessage(), why + ". No board was started"};
 }
 
 // With --serial, the next number must be there and fit before any board starts.
@@ -64,13 +64,14 @@ QString SpoolFolder(const Options& options) {
 
 Message NoSerialNumberMessage() { return {"No serial number", "qvr-program", MessageIcon::Error}; }
 
-std::unique_ptr<RunRecord> OpenRecord(const Options& options, const FileFacts& file,
+std::unique_ptr<RunRecord> OpenRecord(const Options& options, const run::FileFacts& file,
                                       const LoadReport& program, const Images& images, Screen& screen,
                                       const std::atomic<bool>& interrupted, std::optional<Refusal>& refusal) {
   if (options.serial && !options.serialOverwrite) {
     if (const auto overlap = SerialOverlapFault(*options.serial, program)) {
-      refusal = Refusal{
-          ExitSerialOverlap, {"Serial number over the program", "qvr-program", MessageIcon::Error}, *overlap};
+      refusal = Refusal{run::ExitSerialOverlap,
+                        {"Serial number over the program", "qvr-program", MessageIcon::Error},
+                        *overlap};
       return nullptr;
     }
   }

@@ -22,7 +22,7 @@ struct LineSettings {
   std::optional<SerialPlace> serial;
   record::Series series;
   bool stationMode = false;  // --repeat: a board waits while no number can be had
-  const FileFacts& file;
+  const run::FileFacts& file;
   const Images& images;
   Screen& screen;
   const std::atomic<bool>& interrupted;

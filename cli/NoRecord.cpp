@@ -1,7 +1,7 @@
 // The record in a qvr-program built without Qt SQL (QVR_RECORD off, as for
 // Windows): every use of it says so.
-#include "cli/ExitCodes.h"
 #include "cli/RunRecord.h"
+#include "run/ExitCodes.h"
 
 namespace qvr::cli {
 
@@ -13,10 +13,10 @@ constexpr char NoRecordText[] =
 
 }  // namespace
 
-std::unique_ptr<RunRecord> OpenRecord(const Options&, const FileFacts&, const LoadReport&, const Images&,
+std::unique_ptr<RunRecord> OpenRecord(const Options&, const run::FileFacts&, const LoadReport&, const Images&,
                                       Screen&, const std::atomic<bool>&, std::optional<Refusal>& refusal) {
   refusal = Refusal{
-      ExitRecordUnusable, {"No record in this build", "qvr-program", MessageIcon::Error}, NoRecordText};
+      run::ExitRecordUnusable, {"No record in this build", "qvr-program", MessageIcon::Error}, NoRecordText};
   return nullptr;
 }
 
@@ -24,7 +24,7 @@ std::optional<std::string> TargetFault(const QString&) { return std::nullopt; }
 
 int ReportRecord(const Options&, std::ostream&, std::ostream& err) {
   err << NoRecordText << '\n';
-  return ExitRecordUnusable;
+  return run::ExitRecordUnusable;
 }
 
 std::optional<qint64> RecordedNextSerial(const Options&, std::ostream&, std::ostream& err) {

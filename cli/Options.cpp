@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <sstream>
 
-#include "cli/ExitCodes.h"
 #include "cli/RunRecord.h"
+#include "run/ExitCodes.h"
 
 namespace qvr::cli {
 
@@ -353,7 +353,7 @@ std::string HelpText() {
        << "  or:  qvr-program --list-ports\n"
        << "  or:  qvr-program --report TARGET [--since DATE] [--json] [--report-svg FILE]\n\n"
        << qtHelp.mid(qtHelp.indexOf('\n') + 1).toStdString() << "\nExit status:\n";
-  for (const ExitStatusRow& row : ExitStatusTable) {
+  for (const run::ExitStatusRow& row : run::ExitStatusTable) {
     text << "  " << row.status
          << std::string(row.status < 10    ? 4
                         : row.status < 100 ? 3

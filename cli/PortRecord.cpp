@@ -4,12 +4,12 @@
 #include <chrono>
 #include <thread>
 
-#include "cli/ExitCodes.h"
-#include "cli/FailureDetail.h"
 #include "cli/JsonEvents.h"
-#include "cli/PortList.h"
 #include "common/Deadline.h"
 #include "common/Version.h"
+#include "run/AdapterText.h"
+#include "run/ExitCodes.h"
+#include "run/FailureDetail.h"
 
 namespace qvr::cli {
 
@@ -20,7 +20,7 @@ constexpr int RetrySeconds = 5;
 
 QString AdapterText(const std::optional<PortDescription>& adapter) {
   if (!adapter || !adapter->usbId) return "";
-  return QString::fromStdString(UsbIdText(adapter->usbId) +
+  return QString::fromStdString(run::UsbIdText(adapter->usbId) +
                                 (adapter->serialNumber.empty() ? "" : " " + adapter->serialNumber));
 }
 
@@ -100,7 +100,7 @@ record::Start PortRecord::Start(QString& error) {
   return start;
 }
 
-std::optional<Outcome> PortRecord::TakeNumber() {
+std::optional<run::Outcome> PortRecord::TakeNumber() {
   if (!line_.serial || started_) return std::nullopt;
   bool said = false;
   for (;;) {
@@ -122,16 +122,16 @@ std::optional<Outcome> PortRecord::TakeNumber() {
       Say(waiting);
       said = true;
     }
-    if (!PauseBeforeRetry()) return MakeOutcome(port_, ProgramResult::Interrupted, std::nullopt, {}, 0);
+    if (!PauseBeforeRetry()) return run::MakeOutcome(port_, ProgramResult::Interrupted, std::nullopt, {}, 0);
   }
 }
 
-std::optional<Outcome> PortRecord::NotStarted(const std::string& detail) const {
-  return Outcome{.port = port_,
-                 .result = std::nullopt,
-                 .exitStatus = ExitNoSerialNumber,
-                 .message = NoSerialNumberMessage(),
-                 .detail = detail + "; the board was not started"};
+std::optional<run::Outcome> PortRecord::NotStarted(const std::string& detail) const {
+  return run::Outcome{.port = port_,
+                      .result = std::nullopt,
+                      .exitStatus = run::ExitNoSerialNumber,
+                      .message = NoSerialNumberMessage(),
+                      .detail = detail + "; the board was not started"};
 }
 
 // False when the user ended the station during the pause.
@@ -144,14 +144,14 @@ bool PortRecord::PauseBeforeRetry() const {
   return !line_.interrupted;
 }
 
-void PortRecord::Keep(Outcome& outcome) {
+void PortRecord::Keep(run::Outcome& outcome) {
   record::BoardRow row = started_ ? *started_ : NewRow();
   started_.reset();
   row.finishedAt = QDateTime::currentDateTimeUtc();
   row.startedAt = row.finishedAt.addMSecs(-static_cast<qint64>(outcome.seconds * 1000));
   row.result = ResultName(outcome.result);
   row.exitStatus = outcome.exitStatus;
-  row.phase = Text(outcome.run.phase ? PhaseKey(*outcome.run.phase) : "open");
+  row.phase = Text(outcome.run.phase ? run::PhaseKey(*outcome.run.phase) : "open");
   row.message = Text(outcome.message.text);
   row.detail = Text(outcome.detail);
   row.recordsSent = outcome.run.recordsSent;

@@ -29,12 +29,12 @@ class PortRecord : public BoardRecord {
   // outcome of a board that was not started. At a station a record that
   // cannot be reached is tried again until it answers or the user ends the
   // station (an interrupted outcome, in the probe phase).
-  std::optional<Outcome> TakeNumber() override;
+  std::optional<run::Outcome> TakeNumber() override;
 
   // Writes the board's receipt into the record, or into the spool when the
   // record cannot be reached, before the result is shown; sets the outcome's
   // serial number and shows it.
-  void Keep(Outcome& outcome) override;
+  void Keep(run::Outcome& outcome) override;
 
   // A station that ends with a number taken and no board for it: the number
   // is kept as unused.
@@ -42,7 +42,7 @@ class PortRecord : public BoardRecord {
 
  private:
   record::Start Start(QString& error);
-  std::optional<Outcome> NotStarted(const std::string& detail) const;
+  std::optional<run::Outcome> NotStarted(const std::string& detail) const;
   bool PauseBeforeRetry() const;
   void Say(const Message& message) const;
   record::BoardRow NewRow() const;

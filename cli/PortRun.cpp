@@ -3,14 +3,14 @@
 #include <optional>
 
 #include "cli/BoardRun.h"
-#include "cli/Interrupts.h"
 #include "cli/JsonEvents.h"
 #include "cli/LatencyAdvice.h"
-#include "cli/StationWaits.h"
 #include "cli/WireTrace.h"
 #include "common/Interrupted.h"
 #include "download/ProgramRecords.h"
 #include "ports/PortError.h"
+#include "run/FixtureWaits.h"
+#include "run/Interrupts.h"
 
 namespace qvr::cli {
 
@@ -34,7 +34,7 @@ void PortRun::Wait() {
 // The serial port lives in this thread from opening to closing: Qt's port
 // belongs to the thread that made it.
 void PortRun::Run(std::latch& opened, const std::shared_future<bool>& go) {
-  BlockInterruptsInThisThread();
+  run::BlockInterruptsInThisThread();
   const auto record = setup_.record ? setup_.record->ForPort(port_, feedback_.Label(), adapter_) : nullptr;
   record_ = record.get();
   Downloader downloader(record ? record->DownloadImages() : setup_.images, feedback_);
@@ -47,7 +47,7 @@ void PortRun::Run(std::latch& opened, const std::shared_future<bool>& go) {
   if (!portOpen_) return;
   if (!go.get()) {
     downloader.ComPort1.Close();
-    Report(MakeOutcome(port_, ProgramResult::Interrupted, std::nullopt, {}, 0));
+    Report(run::MakeOutcome(port_, ProgramResult::Interrupted, std::nullopt, {}, 0));
     return;
   }
   if (setup_.station) {
@@ -63,11 +63,11 @@ bool PortRun::OpenPort(Downloader& downloader) {
   try {
     downloader.ComPort1.Open();
   } catch (const Interrupted&) {
-    Report(MakeOutcome(port_, ProgramResult::Interrupted, std::nullopt, {}, 0));
+    Report(run::MakeOutcome(port_, ProgramResult::Interrupted, std::nullopt, {}, 0));
     return false;
   }
   if (!downloader.ComPort1.Connected()) {
-    Report(OutcomeOf(downloader, port_, ProgramResult::CannotOpenPort, std::nullopt, 0));
+    Report(run::OutcomeOf(downloader, port_, ProgramResult::CannotOpenPort, std::nullopt, 0));
     return false;
   }
   AdviseOnLatency(downloader.ComPort1);
@@ -91,13 +91,13 @@ void PortRun::Serve(Downloader& downloader) {
       setup_.screen.Failure(Labelled("Station stopped: the boards on " + port_ + " could not be recorded"));
       return;
     }
-    Outcome outcome = ProgramDevice(downloader);
-    if (NoBoardYet(outcome)) {
+    run::Outcome outcome = ProgramDevice(downloader);
+    if (run::NoBoardYet(outcome)) {
       if (setup_.interrupted) {
         setup_.screen.Info(Labelled("Station ended; " + port_ + " closed"));
         return;
       }
-      if (PortGone(outcome) && !AwaitPort(downloader, outcome, board)) return;
+      if (run::PortGone(outcome) && !AwaitPort(downloader, outcome, board)) return;
       continue;
     }
     outcome.board = board++;
@@ -114,14 +114,14 @@ void PortRun::Serve(Downloader& downloader) {
 // An adapter unplugged, a device or a server gone while the station waited
 // for a board: no board failed. The station waits for the port and goes on
 // when it is back; false when the user ended the station meanwhile.
-bool PortRun::AwaitPort(Downloader& downloader, const Outcome& outcome, int board) {
+bool PortRun::AwaitPort(Downloader& downloader, const run::Outcome& outcome, int board) {
   const std::string reason = outcome.detail.empty() ? outcome.message.text : outcome.detail;
   const Message gone{
       port_ + " is gone (" + reason + "); waiting for it to come back; Ctrl-C ends the station",
       "qvr-program", MessageIcon::Information};
   setup_.screen.Json(MessageObject(port_, gone));
   setup_.screen.Failure(Labelled(gone.text));
-  if (!ReopenWhenBack(downloader.ComPort1, setup_.interrupted)) return false;
+  if (!run::ReopenWhenBack(downloader.ComPort1, setup_.interrupted)) return false;
   setup_.screen.Info(
       Labelled(port_ + " is back; waiting for board " + std::to_string(board) + " in bootstrap mode"));
   return true;
@@ -134,19 +134,19 @@ bool PortRun::PauseAfterFailure() {
                       "qvr-program", MessageIcon::Information};
   setup_.screen.Json(MessageObject(port_, pause));
   setup_.screen.Failure(Labelled(pause.text));
-  return SleepUnlessStopped(FailedBoardPauseSeconds * 1000, setup_.interrupted);
+  return run::SleepUnlessStopped(FailedBoardPauseSeconds * 1000, setup_.interrupted);
 }
 
-Outcome PortRun::ProgramDevice(Downloader& downloader) {
+run::Outcome PortRun::ProgramDevice(Downloader& downloader) {
   return ProgramBoard(downloader, record_, port_, [this] { return feedback_.TakeMessage(); });
 }
 
 // A port's own messages name it already; with several ports every other line starts with its port.
 std::string PortRun::Labelled(const std::string& text) const {
-  return NamesPort(port_, text) ? text : feedback_.Label() + text;
+  return run::NamesPort(port_, text) ? text : feedback_.Label() + text;
 }
 
-bool PortRun::Report(Outcome outcome) {
+bool PortRun::Report(run::Outcome outcome) {
   feedback_.EndLine();
   if (record_) record_->Keep(outcome);
   outcomes_.push_back(outcome);
@@ -162,10 +162,11 @@ bool PortRun::Report(Outcome outcome) {
   }
   if (!outcome.detail.empty()) screen.Failure(Labelled(outcome.detail));
   if (outcome.result && outcome.result != ProgramResult::CannotOpenPort)
-    screen.Info(Labelled(SummaryLine(outcome)));
+    screen.Info(Labelled(run::SummaryLine(outcome)));
   screen.Json(ResultObject(outcome, setup_.file));
   std::string error;
-  if (!setup_.receipts || setup_.receipts->Append(ReceiptObject(outcome, setup_.file, adapter_), error)) {
+  if (!setup_.receipts ||
+      setup_.receipts->Append(run::ReceiptObject(outcome, setup_.file, adapter_), error)) {
     return true;
   }
   screen.Json(ReceiptErrorObject(port_, error));

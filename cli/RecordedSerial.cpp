@@ -1,16 +1,16 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 
-#include "cli/FileDigest.h"
 #include "cli/RunRecord.h"
 #include "record/Boards.h"
 #include "record/Connection.h"
+#include "run/FileDigest.h"
 
 namespace qvr::cli {
 
 // A record not made yet holds no series: the next board starts one.
 std::optional<qint64> RecordedNextSerial(const Options& options, std::ostream& out, std::ostream& err) {
-  const record::Series series{.programSha256 = QString::fromStdString(FileSha256(options.file)),
+  const record::Series series{.programSha256 = QString::fromStdString(run::FileSha256(options.file)),
                               .first = options.serialStart,
                               .largest = LargestSerial(*options.serial)};
   QString error;

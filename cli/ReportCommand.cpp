@@ -3,12 +3,12 @@
 #include <QSaveFile>
 #include <QSqlDatabase>
 
-#include "cli/ExitCodes.h"
 #include "cli/LineRecord.h"
 #include "cli/RunRecord.h"
 #include "record/Connection.h"
 #include "record/ReportViews.h"
 #include "record/Spool.h"
+#include "run/ExitCodes.h"
 
 namespace qvr::cli {
 
@@ -43,13 +43,13 @@ int ReportRecord(const Options& options, std::ostream& out, std::ostream& err) {
   if (target->kind == record::Target::Kind::SQLite && !QFileInfo::exists(target->file)) {
     err << "There is no record at " << target->file.toStdString()
         << ": a qvr-program run with --record makes it; check the name\n";
-    return ExitRecordUnusable;
+    return run::ExitRecordUnusable;
   }
   record::Connection connection(*target);
   QSqlDatabase database = connection.Database();
   if (!connection.Open(error)) {
     err << error.toStdString() << ": " << ReachAdvice << '\n';
-    return ExitRecordUnusable;
+    return run::ExitRecordUnusable;
   }
   ReplaySpool(options, connection, err);
   const QDateTime since =
@@ -57,7 +57,7 @@ int ReportRecord(const Options& options, std::ostream& out, std::ostream& err) {
   auto report = record::ReadReport(database, since, error);
   if (!report) {
     err << "Cannot read the record " << target->Name().toStdString() << ": " << error.toStdString() << '\n';
-    return ExitRecordUnusable;
+    return run::ExitRecordUnusable;
   }
   report->target = target->Name();
   if (options.json) {
@@ -65,8 +65,8 @@ int ReportRecord(const Options& options, std::ostream& out, std::ostream& err) {
   } else {
     record::PrintReport(*report, out);
   }
-  if (!options.reportSvg.empty() && !WriteSvg(options, *report, err)) return ExitFileMissing;
-  return ExitOk;
+  if (!options.reportSvg.empty() && !WriteSvg(options, *report, err)) return run::ExitFileMissing;
+  return run::ExitOk;
 }
 
 }  // namespace qvr::cli

@@ -9,11 +9,12 @@
 #include <string>
 
 #include "cli/Options.h"
-#include "cli/Outcome.h"
 #include "cli/Screen.h"
 #include "images/Images.h"
 #include "images/LoadHexFile.h"
 #include "ports/PortInfo.h"
+#include "run/FileFacts.h"
+#include "run/Outcome.h"
 
 namespace qvr::cli {
 
@@ -40,9 +41,9 @@ class BoardRecord {
   virtual const Images& DownloadImages() const = 0;
   // Before each board: its serial number. Nothing when the board may start;
   // else the outcome of a board that was not started.
-  virtual std::optional<Outcome> TakeNumber() = 0;
+  virtual std::optional<run::Outcome> TakeNumber() = 0;
   // The board's receipt, before its result is shown; sets its serial number.
-  virtual void Keep(Outcome& outcome) = 0;
+  virtual void Keep(run::Outcome& outcome) = 0;
   // A station ends: a number taken for a board that never came is kept as unused.
   virtual void EndStation() = 0;
 };
@@ -60,7 +61,7 @@ class RunRecord {
 
 // Opens the record of a run before any port: nothing, with `refusal` set,
 // when no board may start.
-std::unique_ptr<RunRecord> OpenRecord(const Options& options, const FileFacts& file,
+std::unique_ptr<RunRecord> OpenRecord(const Options& options, const run::FileFacts& file,
                                       const LoadReport& program, const Images& images, Screen& screen,
                                       const std::atomic<bool>& interrupted, std::optional<Refusal>& refusal);
 

@@ -1,10 +1,10 @@
 #include "cli/SerialCheck.h"
 
-#include "cli/ExitCodes.h"
 #include "cli/RunRecord.h"
 #include "download/ProgramRecords.h"
 #include "download/Wire.h"
 #include "images/HexFormat.h"
+#include "run/ExitCodes.h"
 
 namespace qvr::cli {
 
@@ -59,17 +59,17 @@ int CheckSerial(const Options& options, std::ostream& out, std::ostream& err) {
   if (const auto overlap = SerialOverlapFault(place, report)) {
     if (!options.serialOverwrite) {
       err << *overlap << '\n';
-      return ExitSerialOverlap;
+      return run::ExitSerialOverlap;
     }
     out << "It replaces the program's data there (--serial-overwrite)\n";
   }
   const auto next = NextNumber(options, out, err);
-  if (!next) return ExitNoSerialNumber;
+  if (!next) return run::ExitNoSerialNumber;
   if (*next > LargestSerial(place)) {
     err << TooLargeText(*next, place) << ": choose a wider --serial format\n";
-    return ExitNoSerialNumber;
+    return run::ExitNoSerialNumber;
   }
-  return ExitOk;
+  return run::ExitOk;
 }
 
 }  // namespace qvr::cli

@@ -3,7 +3,6 @@
 #include <iostream>
 
 #include "cli/CheckCommand.h"
-#include "cli/ExitCodes.h"
 #include "cli/JobSettings.h"
 #include "cli/Options.h"
 #include "cli/ProgramCommand.h"
@@ -12,6 +11,7 @@
 #include "cli/SerialCheck.h"
 #include "cli/Terminal.h"
 #include "common/Version.h"
+#include "run/ExitCodes.h"
 
 using namespace qvr::cli;
 
@@ -41,24 +41,24 @@ int main(int argc, char** argv) {
   auto options = ParseOptions(arguments.Text(), error);
   if (!options) {
     std::cerr << "qvr-program: " << error << ". Try 'qvr-program --help'.\n";
-    return ExitUsage;
+    return qvr::run::ExitUsage;
   }
   TakeFileNamesAsGiven(*options, arguments);
   if (!options->jobFile.empty() && !TakeJob(*options, error)) {
     std::cerr << "qvr-program: " << error << '\n';
-    return ExitUsage;
+    return qvr::run::ExitUsage;
   }
   switch (options->command) {
     case Command::Help:
       std::cout << HelpText();
-      return ExitOk;
+      return qvr::run::ExitOk;
     case Command::Version:
       std::cout << qvr::VersionLine("qvr-program");
-      return ExitOk;
+      return qvr::run::ExitOk;
     case Command::Check: {
       const int status = CheckFile(options->file, std::cout, std::cerr);
       CheckKernel(options->kernel, std::cout, std::cerr);
-      if (status != ExitOk || !options->serial) return status;
+      if (status != qvr::run::ExitOk || !options->serial) return status;
       return CheckSerial(*options, std::cout, std::cerr);
     }
     case Command::ListPorts:
@@ -68,5 +68,5 @@ int main(int argc, char** argv) {
     case Command::Program:
       return ProgramFile(*options, {std::cin, std::cout, std::cerr, ErrorsGoToTerminal(), TerminalColumns()});
   }
-  return ExitUsage;
+  return qvr::run::ExitUsage;
 }

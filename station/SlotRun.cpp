@@ -1,12 +1,12 @@
 #include "station/SlotRun.h"
 
 #include "cli/BoardRun.h"
-#include "cli/Interrupts.h"
-#include "cli/JsonEvents.h"
-#include "cli/StationWaits.h"
 #include "common/Interrupted.h"
 #include "ports/PortError.h"
 #include "ports/PortInfo.h"
+#include "run/FixtureWaits.h"
+#include "run/Interrupts.h"
+#include "run/Receipt.h"
 
 namespace qvr::station {
 
@@ -28,7 +28,7 @@ void SlotRun::Start() {
 // The port lives in this thread from opening to closing. Stop signals go
 // to the window's thread, which stops the station.
 void SlotRun::Run() {
-  cli::BlockInterruptsInThisThread();
+  run::BlockInterruptsInThisThread();
   {
     const auto record = setup_.record
                             ? setup_.record->ForPort(slot_.port, slot_.name + ": ", DescribePort(slot_.port))
@@ -48,12 +48,12 @@ void SlotRun::Run() {
 void SlotRun::Serve(Downloader& downloader) {
   if (place_.boardIn && !AwaitRemoval(downloader)) return;
   for (int board = place_.lastBoard + 1; !Stopping();) {
-    cli::Outcome outcome = ProgramBoard(downloader);
-    if (cli::NoBoardYet(outcome)) {
+    run::Outcome outcome = ProgramBoard(downloader);
+    if (run::NoBoardYet(outcome)) {
       // The system's reason, naming the port.
       const std::string& reason =
           outcome.result == ProgramResult::CannotOpenPort ? outcome.detail : outcome.message.text;
-      if (cli::PortGone(outcome) && !AwaitPort(downloader, reason)) return;
+      if (run::PortGone(outcome) && !AwaitPort(downloader, reason)) return;
       continue;
     }
     outcome.board = board++;
@@ -63,7 +63,7 @@ void SlotRun::Serve(Downloader& downloader) {
   }
 }
 
-cli::Outcome SlotRun::ProgramBoard(Downloader& downloader) {
+run::Outcome SlotRun::ProgramBoard(Downloader& downloader) {
   return cli::ProgramBoard(downloader, record_, slot_.port, [this] { return feedback_.TakeMessage(); });
 }
 
@@ -85,7 +85,7 @@ bool SlotRun::AwaitRemoval(Downloader& downloader) {
     } catch (const Interrupted&) {
       return false;
     }
-    if (!cli::SleepUnlessStopped(RemovalProbeGapMs, setup_.stop)) return false;
+    if (!run::SleepUnlessStopped(RemovalProbeGapMs, setup_.stop)) return false;
   }
   return false;
 }
@@ -93,15 +93,15 @@ bool SlotRun::AwaitRemoval(Downloader& downloader) {
 // False when the station stops meanwhile.
 bool SlotRun::AwaitPort(Downloader& downloader, const std::string& reason) {
   feedback_.ShowState({.state = SlotState::PortGone, .reason = reason});
-  return cli::ReopenWhenBack(downloader.ComPort1, setup_.stop);
+  return run::ReopenWhenBack(downloader.ComPort1, setup_.stop);
 }
 
 // A board that cannot be recorded is not done: the station stops.
-bool SlotRun::Record(cli::Outcome& outcome) {
+bool SlotRun::Record(run::Outcome& outcome) {
   if (record_) record_->Keep(outcome);
   std::string error;
   const bool written =
-      setup_.receipts.Append(cli::ReceiptObject(outcome, setup_.file, DescribePort(slot_.port)), error);
+      setup_.receipts.Append(run::ReceiptObject(outcome, setup_.file, DescribePort(slot_.port)), error);
   Q_EMIT BoardDone(outcome);
   if (!written) Q_EMIT ReceiptFailed(QString::fromStdString(error));
   return written;

@@ -7,15 +7,16 @@
 #include <map>
 #include <memory>
 
-#include "cli/Outcome.h"
-#include "cli/ReceiptLog.h"
 #include "cli/RunRecord.h"
 #include "images/Images.h"
 #include "job/Job.h"
+#include "run/FileFacts.h"
+#include "run/Outcome.h"
+#include "run/ReceiptLog.h"
 #include "station/SlotActivity.h"
 #include "station/SlotFeedback.h"
 
-Q_DECLARE_METATYPE(qvr::cli::Outcome)
+Q_DECLARE_METATYPE(qvr::run::Outcome)
 
 namespace qvr::station {
 
@@ -23,8 +24,8 @@ namespace qvr::station {
 // and it is made for that.
 struct SlotSetup {
   const Images& images;
-  const cli::FileFacts& file;
-  cli::ReceiptLog& receipts;
+  const run::FileFacts& file;
+  run::ReceiptLog& receipts;
   const std::atomic<bool>& stop;
   const cli::RunRecord* record = nullptr;  // the job's record, when it keeps one
 };
@@ -62,17 +63,17 @@ class SlotRun : public QObject {
 
  Q_SIGNALS:
   void Changed(const qvr::station::SlotActivity& activity);
-  void BoardDone(const qvr::cli::Outcome& outcome);
+  void BoardDone(const qvr::run::Outcome& outcome);
   void ReceiptFailed(const QString& error);
   void Ended();
 
  private:
   void Run();
   void Serve(Downloader& downloader);
-  cli::Outcome ProgramBoard(Downloader& downloader);
+  run::Outcome ProgramBoard(Downloader& downloader);
   bool AwaitRemoval(Downloader& downloader);
   bool AwaitPort(Downloader& downloader, const std::string& reason);
-  bool Record(cli::Outcome& outcome);
+  bool Record(run::Outcome& outcome);
   bool Stopping() const;
 
   const SlotSetup& setup_;

@@ -109,7 +109,7 @@ void SlotTile::ShowActivity(const SlotActivity& activity) {
   UpdateSpoken();
 }
 
-void SlotTile::ShowBoard(const cli::Outcome& outcome) {
+void SlotTile::ShowBoard(const run::Outcome& outcome) {
   last_ = outcome;
   counts_.Add(outcome.result);
   ShowVerdict();

@@ -26,7 +26,7 @@ Station::~Station() {
 
 bool Station::Start(std::string& error) {
   if (Running()) return true;
-  receipts_ = cli::ReceiptLog::Open(job_.job.log, error);
+  receipts_ = run::ReceiptLog::Open(job_.job.log, error);
   stop_ = false;
   if (!receipts_ || !OpenRecord(error)) return false;
   setup_ = std::make_unique<SlotSetup>(SlotSetup{.images = job_.images,
@@ -92,7 +92,7 @@ void Station::Connect(SlotRun& run, int slot) {
       Qt::QueuedConnection);
   connect(
       &run, &SlotRun::BoardDone, this,
-      [this, slot, &place](const cli::Outcome& outcome) {
+      [this, slot, &place](const run::Outcome& outcome) {
         // A board that got no serial number was never started.
         place = {.lastBoard = outcome.board,
                  .boardIn = outcome.result && outcome.result != ProgramResult::Interrupted};

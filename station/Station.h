@@ -8,9 +8,9 @@
 #include <ostream>
 #include <vector>
 
-#include "cli/ReceiptLog.h"
 #include "cli/RunRecord.h"
 #include "cli/Screen.h"
+#include "run/ReceiptLog.h"
 #include "station/LineStream.h"
 #include "station/LoadedJob.h"
 #include "station/SlotRun.h"
@@ -43,7 +43,7 @@ class Station : public QObject {
 
  Q_SIGNALS:
   void SlotChanged(int slot, const qvr::station::SlotActivity& activity);
-  void BoardDone(int slot, const qvr::cli::Outcome& outcome);
+  void BoardDone(int slot, const qvr::run::Outcome& outcome);
   void ReceiptFailed(const QString& error);
   // The record cannot be reached, or answers again; `problem` when it is the former.
   void RecordSaid(const QString& text, bool problem);
@@ -56,7 +56,7 @@ class Station : public QObject {
   void SlotEnded();
 
   const LoadedJob& job_;
-  std::unique_ptr<cli::ReceiptLog> receipts_;
+  std::unique_ptr<run::ReceiptLog> receipts_;
   std::atomic<bool> stop_{false};
   // What the record says as it goes (a number waited for, a receipt
   // spooled) comes as qvr-program's JSON messages, for RecordSaid.

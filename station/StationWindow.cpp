@@ -183,7 +183,7 @@ void StationWindow::SlotChanged(int slot, const SlotActivity& activity) {
 }
 
 // The other tiles' boards per hour follow with the next refresh.
-void StationWindow::BoardDone(int slot, const cli::Outcome& outcome) {
+void StationWindow::BoardDone(int slot, const run::Outcome& outcome) {
   SlotTile& tile = *tiles_.at(slot);
   tile.ShowBoard(outcome);
   total_.Add(outcome.result);

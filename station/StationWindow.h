@@ -64,7 +64,7 @@ class StationWindow : public QWidget {
   void ChangeJob();
   void EditJob(const Job& job, const std::string& fileName);
   void SlotChanged(int slot, const SlotActivity& activity);
-  void BoardDone(int slot, const cli::Outcome& outcome);
+  void BoardDone(int slot, const run::Outcome& outcome);
   void ReceiptFailed(const QString& error);
   void RecordSaid(const QString& text, bool problem);
   void StationStopped();

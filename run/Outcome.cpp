@@ -1,31 +1,19 @@
-#include "cli/Outcome.h"
+#include "run/Outcome.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "cli/ExitStatus.h"
-#include "cli/FailureDetail.h"
-#include "cli/FileDigest.h"
 #include "download/ProgramMessages.h"
 #include "download/Wire.h"
-#include "images/HexFormat.h"
+#include "run/ExitStatus.h"
+#include "run/FailureDetail.h"
 
-namespace qvr::cli {
+namespace qvr::run {
 
 std::string OneDecimal(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", value);
   return text;
-}
-
-FileFacts DescribeFiles(const std::string& program, const std::string& kernel, const LoadReport& report) {
-  FileFacts file{.name = program,
-                 .sha256 = FileSha256(program),
-                 .kernelName = kernel,
-                 .kernelSha256 = FileSha256(kernel)};
-  for (const AddressRange& range : report.ranges)
-    file.ranges.push_back(HexText(range.first, 4) + "-" + HexText(range.last, 4));
-  return file;
 }
 
 Outcome MakeOutcome(const std::string& port, ProgramResult result, std::optional<Message> message,
@@ -76,4 +64,4 @@ std::string SummaryLine(const Outcome& outcome) {
          " s at " + std::to_string(WireLine.baud) + " baud";
 }
 
-}  // namespace qvr::cli
+}  // namespace qvr::run

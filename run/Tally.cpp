@@ -1,8 +1,8 @@
-#include "cli/Tally.h"
+#include "run/Tally.h"
 
 #include <cmath>
 
-namespace qvr::cli {
+namespace qvr::run {
 
 namespace {
 
@@ -54,4 +54,4 @@ std::string StationLine(const std::string& port, const Tally& tally) {
          " s per board";
 }
 
-}  // namespace qvr::cli
+}  // namespace qvr::run

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/Outcome.h"
+#include "run/Outcome.h"
 
-namespace qvr::cli {
+namespace qvr::run {
 
 // How the devices of several ports, or the boards of a station, came out.
 struct Tally {
@@ -27,4 +27,4 @@ std::string TallyLine(const Tally& tally);
 // "COM1: 5 boards, 4 programmed, 1 failed, 12.3 s per board"
 std::string StationLine(const std::string& port, const Tally& tally);
 
-}  // namespace qvr::cli
+}  // namespace qvr::run

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-namespace qvr::cli {
+namespace qvr::run {
 
 // The --log file: one JSON line appended per board. The file is opened
 // afresh for each receipt, so a log moved away or deleted while a station
@@ -36,4 +36,4 @@ class ReceiptLog {
   std::atomic<bool> failed_{false};
 };
 
-}  // namespace qvr::cli
+}  // namespace qvr::run

@@ -1,4 +1,4 @@
-#include "cli/StationWaits.h"
+#include "run/FixtureWaits.h"
 
 #include <chrono>
 #include <thread>
@@ -6,7 +6,7 @@
 #include "common/Deadline.h"
 #include "common/Interrupted.h"
 
-namespace qvr::cli {
+namespace qvr::run {
 
 bool SleepUnlessStopped(int milliseconds, const std::atomic<bool>& stop) {
   const Deadline end = Deadline::In(milliseconds);
@@ -29,4 +29,4 @@ bool ReopenWhenBack(ComPort& port, const std::atomic<bool>& stop) {
   }
 }
 
-}  // namespace qvr::cli
+}  // namespace qvr::run

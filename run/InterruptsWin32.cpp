@@ -4,9 +4,9 @@
 #include <memory>
 #include <thread>
 
-#include "cli/Interrupts.h"
+#include "run/Interrupts.h"
 
-namespace qvr::cli {
+namespace qvr::run {
 
 namespace {
 
@@ -70,4 +70,4 @@ int StopSignal() { return stopSignal.load(); }
 // Console events come on threads of their own; no thread needs keeping them off.
 void BlockInterruptsInThisThread() {}
 
-}  // namespace qvr::cli
+}  // namespace qvr::run

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <iosfwd>
 
-namespace qvr::cli {
+namespace qvr::run {
 
 // Turns SIGINT, SIGTERM and SIGHUP into a flag that every download looks at
 // between bytes, so the ports are closed before the program exits.
@@ -20,4 +20,4 @@ bool WaitForEnter(std::istream& in, const std::atomic<bool>& interrupted);
 // thread and end its wait for Enter.
 void BlockInterruptsInThisThread();
 
-}  // namespace qvr::cli
+}  // namespace qvr::run

@@ -1,10 +1,10 @@
-#include "cli/ExitStatus.h"
+#include "run/ExitStatus.h"
 
-#include "cli/ExitCodes.h"
-#include "cli/Interrupts.h"
-#include "cli/Tally.h"
+#include "run/ExitCodes.h"
+#include "run/Interrupts.h"
+#include "run/Tally.h"
 
-namespace qvr::cli {
+namespace qvr::run {
 
 int ExitStatusFor(ProgramResult result) {
   switch (result) {
@@ -64,4 +64,4 @@ int WithReceipts(int status, bool receiptFailed) {
   return receiptFailed && status < ExitHungUp ? ExitReceiptNotWritten : status;
 }
 
-}  // namespace qvr::cli
+}  // namespace qvr::run

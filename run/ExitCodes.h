@@ -1,6 +1,6 @@
 #pragma once
 
-namespace qvr::cli {
+namespace qvr::run {
 
 // Exit statuses of qvr-program; scripts rely on them, so never renumber.
 enum ExitCode : int {
@@ -65,4 +65,4 @@ inline constexpr ExitStatusRow ExitStatusTable[] = {
     {ExitTerminated, "stopped by SIGTERM; the port is closed"},
 };
 
-}  // namespace qvr::cli
+}  // namespace qvr::run

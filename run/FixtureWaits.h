@@ -4,7 +4,7 @@
 
 #include "ports/ComPort.h"
 
-namespace qvr::cli {
+namespace qvr::run {
 
 // A station waits this long between tries of a port that went away.
 inline constexpr int PortRetryMs = 1000;
@@ -16,4 +16,4 @@ bool SleepUnlessStopped(int milliseconds, const std::atomic<bool>& stop);
 // a server back. False when `stop` was set meanwhile.
 bool ReopenWhenBack(ComPort& port, const std::atomic<bool>& stop);
 
-}  // namespace qvr::cli
+}  // namespace qvr::run

@@ -1,9 +1,9 @@
-#include "cli/FileDigest.h"
+#include "run/FileDigest.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 
-namespace qvr::cli {
+namespace qvr::run {
 
 std::string FileSha256(const std::string& fileName) {
   QFile file(QString::fromStdString(fileName));
@@ -13,4 +13,4 @@ std::string FileSha256(const std::string& fileName) {
   return hash.result().toHex().toStdString();
 }
 
-}  // namespace qvr::cli
+}  // namespace qvr::run

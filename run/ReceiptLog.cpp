@@ -1,4 +1,4 @@
-#include "cli/ReceiptLog.h"
+#include "run/ReceiptLog.h"
 
 #include <unistd.h>
 
@@ -9,7 +9,7 @@
 #include "common/FileDescriptor.h"
 #include "common/OpenFile.h"
 
-namespace qvr::cli {
+namespace qvr::run {
 
 namespace {
 
@@ -50,4 +50,4 @@ bool ReceiptLog::Append(const QJsonObject& receipt, std::string& error) {
   return false;
 }
 
-}  // namespace qvr::cli
+}  // namespace qvr::run

@@ -3,29 +3,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "download/Downloader.h"
 #include "download/Feedback.h"
-#include "images/LoadHexFile.h"
 
-namespace qvr::cli {
-
-// The files every port receives.
-struct FileFacts {
-  std::string name;
-  std::string sha256;               // hex; empty when the file cannot be read
-  std::vector<std::string> ranges;  // "0000-01FF", the addresses the file fills
-  std::string kernelName;
-  std::string kernelSha256;
-};
+namespace qvr::run {
 
 // Seconds as every summary shows them: "7.0".
 std::string OneDecimal(double value);
-
-// The facts of `program` and `kernel` for the receipts: names, digests, and
-// the ranges `report` found in the program.
-FileFacts DescribeFiles(const std::string& program, const std::string& kernel, const LoadReport& report);
 
 // How the download into one device ended.
 struct Outcome {
@@ -65,4 +50,4 @@ bool NamesPort(const std::string& port, const std::string& text);
 // "Sent 1234 bytes and 12 records (12 acknowledged) in 2.1 s; the line alone takes 1.3 s at 9600 baud".
 std::string SummaryLine(const Outcome& outcome);
 
-}  // namespace qvr::cli
+}  // namespace qvr::run

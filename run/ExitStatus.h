@@ -3,7 +3,7 @@
 #include "download/Downloader.h"
 #include "images/LoadHexFile.h"
 
-namespace qvr::cli {
+namespace qvr::run {
 
 struct Tally;
 
@@ -23,4 +23,4 @@ int TallyStatus(const Tally& tally, bool interrupted);
 // replaces every status but that of a signal.
 int WithReceipts(int status, bool receiptFailed);
 
-}  // namespace qvr::cli
+}  // namespace qvr::run

@@ -4,7 +4,7 @@
 
 #include "download/Downloader.h"
 
-namespace qvr::cli {
+namespace qvr::run {
 
 // "Waking the device (probe)", "Kernel upload", ...: how the user sees a phase.
 std::string PhaseTitle(Phase phase);
@@ -16,4 +16,4 @@ std::string PhaseKey(Phase phase);
 // good download.
 std::string FailureDetail(ProgramResult result, const RunDetail& run, const std::string& port);
 
-}  // namespace qvr::cli
+}  // namespace qvr::run

@@ -1,11 +1,11 @@
-#include "cli/FailureDetail.h"
+#include "run/FailureDetail.h"
 
 #include "download/ProgramRecords.h"
 #include "download/Wire.h"
 #include "images/HexFormat.h"
 #include "ports/PortName.h"
 
-namespace qvr::cli {
+namespace qvr::run {
 
 namespace {
 
@@ -134,4 +134,4 @@ std::string FailureDetail(ProgramResult result, const RunDetail& run, const std:
   return "Reset the device into bootstrap mode before the next run";
 }
 
-}  // namespace qvr::cli
+}  // namespace qvr::run

@@ -4,9 +4,9 @@
 #include <istream>
 #include <string>
 
-#include "cli/Interrupts.h"
+#include "run/Interrupts.h"
 
-namespace qvr::cli {
+namespace qvr::run {
 
 namespace {
 
@@ -50,4 +50,4 @@ void BlockInterruptsInThisThread() {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 }
 
-}  // namespace qvr::cli
+}  // namespace qvr::run
