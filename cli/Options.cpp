@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <sstream>
 
-#include "cli/RunRecord.h"
 #include "run/ExitCodes.h"
+#include "run/RecordSession.h"
 
 namespace qvr::cli {
 
@@ -230,7 +230,7 @@ std::optional<std::string> CheckTarget(const QCommandLineParser& parser, const Q
   if (!parser.isSet(option)) return std::nullopt;
   const std::string name = "--" + option.names().constFirst().toStdString();
   if (parser.value(option).isEmpty()) return name + " needs a file or a postgresql:// URL, got ''";
-  if (const auto fault = TargetFault(parser.value(option))) return name + ": " + *fault;
+  if (const auto fault = run::TargetFault(parser.value(option))) return name + ": " + *fault;
   return std::nullopt;
 }
 

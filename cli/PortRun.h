@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "cli/PortFeedback.h"
-#include "cli/RunRecord.h"
 #include "cli/Screen.h"
+#include "cli/ScreenNotices.h"
 #include "images/Images.h"
 #include "ports/PortInfo.h"
+#include "run/FileFacts.h"
 #include "run/Outcome.h"
-#include "run/Receipt.h"
 #include "run/ReceiptLog.h"
+#include "run/RecordSession.h"
 
 namespace qvr::cli {
 
@@ -32,12 +33,8 @@ struct RunSetup {
   run::ReceiptLog* receipts = nullptr;  // --log
 
   // --record: serial numbers and a row for each board.
-  const RunRecord* record = nullptr;
+  const run::RecordSession* record = nullptr;
 };
-
-// A station pauses this long after a failed board, so that the same board
-// is not tried again unnoticed.
-inline constexpr int FailedBoardPauseSeconds = 5;
 
 // The downloads into the devices on one port, on a thread of their own: the
 // port is opened first, so a port that cannot be opened is known before the
@@ -65,9 +62,6 @@ class PortRun {
   bool OpenPort(Downloader& downloader);
   void AdviseOnLatency(const ComPort& port);
   void Serve(Downloader& downloader);
-  bool AwaitPort(Downloader& downloader, const run::Outcome& outcome, int board);
-  run::Outcome ProgramDevice(Downloader& downloader);
-  bool PauseAfterFailure();
   std::string Labelled(const std::string& text) const;
   // False when the board's receipt could not be written.
   bool Report(run::Outcome outcome);
@@ -76,9 +70,10 @@ class PortRun {
   const std::string port_;
   const std::optional<PortDescription> adapter_;
   PortFeedback feedback_;
+  ScreenNotices notices_;
   bool portOpen_ = false;
   std::vector<run::Outcome> outcomes_;
-  BoardRecord* record_ = nullptr;  // with --record; lives on the port's thread
+  run::BoardRecord* record_ = nullptr;  // with --record; lives on the port's thread
   std::unique_ptr<QThread> thread_;
 };
 

@@ -7,7 +7,7 @@
 #include "cli/JsonEvents.h"
 #include "cli/PortList.h"
 #include "cli/PortRun.h"
-#include "cli/RunRecord.h"
+#include "cli/ScreenNotices.h"
 #include "download/ProgramMessages.h"
 #include "images/Images.h"
 #include "images/LoadDiagnostics.h"
@@ -16,6 +16,7 @@
 #include "run/ExitStatus.h"
 #include "run/Interrupts.h"
 #include "run/ReceiptLog.h"
+#include "run/RecordSession.h"
 #include "run/Tally.h"
 
 namespace qvr::cli {
@@ -117,7 +118,7 @@ int Summarize(const std::vector<std::unique_ptr<PortRun>>& runs, Screen& screen,
 
 }  // namespace
 
-int ProgramFile(const Options& options, Console console) {
+int ProgramFile(const Options& options, const run::RecordSettings& recordSettings, Console console) {
   const std::atomic<bool>& interrupted = run::CatchInterrupts();
   const bool several = options.ports.size() > 1;
   Screen screen(console.out, console.err, StyleFor(options, console), options.quiet,
@@ -153,10 +154,11 @@ int ProgramFile(const Options& options, Console console) {
       return run::ExitFileMissing;
     }
   }
-  std::optional<Refusal> refusal;
-  const auto record = options.record.empty()
-                          ? nullptr
-                          : OpenRecord(options, file, report, images, screen, interrupted, refusal);
+  std::optional<run::Refusal> refusal;
+  ScreenNotices notices(screen, "");
+  const auto record = recordSettings.target.empty() ? nullptr
+                                                    : run::OpenRecord(recordSettings, file, report, images,
+                                                                      notices, interrupted, refusal);
   if (refusal) {
     screen.Failure(refusal->message.text);
     screen.Json(MessageObject(SinglePort(options), refusal->message));

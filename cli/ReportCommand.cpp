@@ -1,14 +1,15 @@
+#include "cli/ReportCommand.h"
+
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QSqlDatabase>
 
-#include "cli/LineRecord.h"
-#include "cli/RunRecord.h"
 #include "record/Connection.h"
 #include "record/ReportViews.h"
 #include "record/Spool.h"
 #include "run/ExitCodes.h"
+#include "run/RecordSession.h"
 
 namespace qvr::cli {
 
@@ -16,7 +17,7 @@ namespace {
 
 // The receipts this station kept while the record could not be reached count too.
 void ReplaySpool(const Options& options, record::Connection& connection, std::ostream& err) {
-  const record::Spool spool(SpoolFolder(options), connection.GetTarget());
+  const record::Spool spool(run::SpoolFolder(options.spool), connection.GetTarget());
   QString error;
   QStringList unreadable;
   QSqlDatabase database = connection.Database();
@@ -48,7 +49,7 @@ int ReportRecord(const Options& options, std::ostream& out, std::ostream& err) {
   record::Connection connection(*target);
   QSqlDatabase database = connection.Database();
   if (!connection.Open(error)) {
-    err << error.toStdString() << ": " << ReachAdvice << '\n';
+    err << error.toStdString() << ": " << run::ReachAdvice << '\n';
     return run::ExitRecordUnusable;
   }
   ReplaySpool(options, connection, err);

@@ -7,7 +7,8 @@
 #include "cli/Options.h"
 #include "cli/ProgramCommand.h"
 #include "cli/RawArguments.h"
-#include "cli/RunRecord.h"
+#include "cli/RecordOptions.h"
+#include "cli/ReportCommand.h"
 #include "cli/SerialCheck.h"
 #include "cli/Terminal.h"
 #include "common/Version.h"
@@ -44,7 +45,8 @@ int main(int argc, char** argv) {
     return qvr::run::ExitUsage;
   }
   TakeFileNamesAsGiven(*options, arguments);
-  if (!options->jobFile.empty() && !TakeJob(*options, error)) {
+  qvr::run::RecordSettings record = RecordSettingsOf(*options);
+  if (!options->jobFile.empty() && !TakeJob(*options, record, error)) {
     std::cerr << "qvr-program: " << error << '\n';
     return qvr::run::ExitUsage;
   }
@@ -66,7 +68,8 @@ int main(int argc, char** argv) {
     case Command::Report:
       return ReportRecord(*options, std::cout, std::cerr);
     case Command::Program:
-      return ProgramFile(*options, {std::cin, std::cout, std::cerr, ErrorsGoToTerminal(), TerminalColumns()});
+      return ProgramFile(*options, record,
+                         {std::cin, std::cout, std::cerr, ErrorsGoToTerminal(), TerminalColumns()});
   }
   return qvr::run::ExitUsage;
 }

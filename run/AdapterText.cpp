@@ -12,4 +12,9 @@ std::string UsbIdText(const std::optional<UsbId>& id) {
   return text.data();
 }
 
+std::string AdapterText(const std::optional<PortDescription>& adapter) {
+  if (!adapter || !adapter->usbId) return "";
+  return UsbIdText(adapter->usbId) + (adapter->serialNumber.empty() ? "" : " " + adapter->serialNumber);
+}
+
 }  // namespace qvr::run

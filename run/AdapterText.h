@@ -11,4 +11,8 @@ namespace qvr::run {
 // list, the receipts and the record name an adapter.
 std::string UsbIdText(const std::optional<UsbId>& id);
 
+// "0403:6001 FT5XK2QA": the USB adapter and its serial number, as the record
+// keeps it; empty for a port that is no USB adapter's.
+std::string AdapterText(const std::optional<PortDescription>& adapter);
+
 }  // namespace qvr::run

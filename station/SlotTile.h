@@ -8,6 +8,7 @@
 #include "run/Outcome.h"
 #include "station/BoardCounts.h"
 #include "station/SlotActivity.h"
+#include "station/VerdictLook.h"
 
 class QLabel;
 class QProgressBar;
@@ -37,6 +38,8 @@ class SlotTile : public QFrame {
   QLayout* TitleRow();
   QLayout* VerdictRow();
   void ShowVerdict();
+  void ShowSign(const VerdictLook& look, const std::string& word, const std::string& result,
+                const std::string& detail);
   void UpdateSpoken();
 
   const JobSlot slot_;

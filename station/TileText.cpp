@@ -44,6 +44,8 @@ std::string StateText(const SlotActivity& activity) {
   switch (activity.state) {
     case SlotState::Idle:
       return "Stopped";
+    case SlotState::WaitingForRecord:
+      return "Waiting for the record";
     case SlotState::WaitingForBoard:
       return "Waiting for a board";
     case SlotState::Programming:

@@ -16,6 +16,11 @@ Verdict VerdictOf(const run::Outcome& outcome);
 // "PASS", "FAIL", "INTERRUPTED".
 std::string VerdictWord(Verdict verdict);
 
+// What a tile shows in large type in place of a verdict while its slot waits
+// for the record, and under it: plainly no pass, and no board to take out.
+inline constexpr char WaitingForRecordWord[] = "WAITING";
+inline constexpr char WaitingForRecordText[] = "No serial number until the record answers";
+
 // "Waiting for a board", "Kernel upload 45 % · 3 s left", "Take the board out", ...
 std::string StateText(const SlotActivity& activity);
 // What the state leaves out, in small type: why the port is gone.
