@@ -10,6 +10,7 @@ namespace {
 TEST(TileText, SaysWhatTheSlotIsDoing) {
   const std::pair<SlotActivity, std::string> cases[] = {
       {{.state = SlotState::Idle}, "Stopped"},
+      {{.state = SlotState::WaitingForRecord}, "Waiting for the record"},
       {{.state = SlotState::WaitingForBoard}, "Waiting for a board"},
       {{.state = SlotState::Programming, .phase = Phase::Sync}, "Sync"},
       {{.state = SlotState::Programming, .phase = Phase::Kernel, .percent = 0}, "Kernel upload 0 %"},
