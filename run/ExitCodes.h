@@ -2,7 +2,9 @@
 
 namespace qvr::run {
 
-// Exit statuses of qvr-program; scripts rely on them, so never renumber.
+// Exit statuses of qvr-program, and of qvr-download and qvr-station where
+// they end alike (wrong usage, a stop signal); scripts rely on them, so
+// never renumber.
 enum ExitCode : int {
   ExitOk = 0,
   ExitFileMissing = 2,
