@@ -2,14 +2,14 @@
 
 #include <iomanip>
 
-#include "cli/ExitCodes.h"
-#include "cli/ExitStatus.h"
 #include "download/ProgramRecords.h"
 #include "download/Wire.h"
 #include "download/WireTotals.h"
 #include "images/HexFormat.h"
 #include "images/LoadDiagnostics.h"
 #include "images/LoadMessages.h"
+#include "run/ExitCodes.h"
+#include "run/ExitStatus.h"
 
 namespace qvr::cli {
 
@@ -32,7 +32,7 @@ int CheckFile(const std::string& fileName, std::ostream& out, std::ostream& err)
   const LoadResult status = LoadHexFile(fileName, image, 0, &report);
   if (status != LoadResult::Loaded) {
     PrintLoadFailure(fileName, status, report, err);
-    return ExitStatusFor(status);
+    return run::ExitStatusFor(status);
   }
   const std::size_t records = CountDataRecords(image);
   const std::size_t lineBytes = WireTotalsFor(records).programLineBytes;
@@ -42,7 +42,7 @@ int CheckFile(const std::string& fileName, std::ostream& out, std::ostream& err)
       << records << " records of " << BlockSize << " bytes to send: " << lineBytes << " bytes, " << std::fixed
       << std::setprecision(1) << LineTime(WireLine, lineBytes).count() << " s at " << WireLine.baud
       << " baud\n";
-  return ExitOk;
+  return run::ExitOk;
 }
 
 bool CheckKernel(const std::string& kernelFile, std::ostream& out, std::ostream& err) {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <sstream>
 
-#include "cli/ExitCodes.h"
-#include "cli/RunRecord.h"
+#include "run/ExitCodes.h"
+#include "run/RecordSession.h"
 #include "ports/PortName.h"
 
 namespace qvr::cli {
@@ -234,7 +234,7 @@ std::optional<std::string> CheckTarget(const QCommandLineParser& parser, const Q
   if (!parser.isSet(option)) return std::nullopt;
   const std::string name = "--" + option.names().constFirst().toStdString();
   if (parser.value(option).isEmpty()) return name + " needs a file or a postgresql:// URL, got ''";
-  if (const auto fault = TargetFault(parser.value(option))) return name + ": " + *fault;
+  if (const auto fault = run::TargetFault(parser.value(option))) return name + ": " + *fault;
   return std::nullopt;
 }
 
@@ -351,7 +351,7 @@ std::string HelpText() {
        << "  or:  qvr-program --list-ports\n"
        << "  or:  qvr-program --report TARGET [--since DATE] [--json] [--report-svg FILE]\n\n"
        << qtHelp.mid(qtHelp.indexOf('\n') + 1).toStdString() << "\nExit status:\n";
-  for (const ExitStatusRow& row : ExitStatusTable) {
+  for (const run::ExitStatusRow& row : run::ExitStatusTable) {
     text << "  " << row.status
          << std::string(row.status < 10    ? 4
                         : row.status < 100 ? 3

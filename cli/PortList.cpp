@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <ostream>
 
 #include "ports/DeviceIdentity.h"
 #include "ports/PortName.h"
+#include "run/AdapterText.h"
 
 namespace qvr::cli {
 
@@ -44,8 +44,8 @@ using Widths = std::array<std::size_t, 6>;
 
 Row RowOf(const ListedPort& listed) {
   const PortDescription& port = listed.port;
-  return {port.device,       Joined(listed.comNames), port.description,
-          port.manufacturer, UsbIdText(port.usbId),   port.serialNumber};
+  return {port.device,       Joined(listed.comNames),    port.description,
+          port.manufacturer, run::UsbIdText(port.usbId), port.serialNumber};
 }
 
 void PrintRow(const Row& row, const Widths& widths, std::ostream& out) {
@@ -58,13 +58,6 @@ void PrintRow(const Row& row, const Widths& widths, std::ostream& out) {
 }
 
 }  // namespace
-
-std::string UsbIdText(const std::optional<UsbId>& id) {
-  if (!id) return "";
-  std::array<char, 10> text{};
-  std::snprintf(text.data(), text.size(), "%04x:%04x", id->vendor, id->product);
-  return text.data();
-}
 
 std::vector<ListedPort> ListedPorts() {
   std::vector<ListedPort> ports;

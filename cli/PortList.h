@@ -19,9 +19,6 @@ struct ListedPort {
 // device does not exist is no port and is left out.
 std::vector<ListedPort> ListedPorts();
 
-// "0403:6001", or nothing for a port that is no USB adapter's.
-std::string UsbIdText(const std::optional<UsbId>& id);
-
 // One aligned line a port, under a heading; a line saying so when there are none.
 void PrintPortTable(const std::vector<ListedPort>& ports, std::ostream& out);
 

@@ -1,14 +1,15 @@
+#include "cli/ReportCommand.h"
+
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QSqlDatabase>
 
-#include "cli/ExitCodes.h"
-#include "cli/LineRecord.h"
-#include "cli/RunRecord.h"
 #include "record/Connection.h"
 #include "record/ReportViews.h"
 #include "record/Spool.h"
+#include "run/ExitCodes.h"
+#include "run/RecordSession.h"
 
 namespace qvr::cli {
 
@@ -16,7 +17,7 @@ namespace {
 
 // The receipts this station kept while the record could not be reached count too.
 void ReplaySpool(const Options& options, record::Connection& connection, std::ostream& err) {
-  const record::Spool spool(SpoolFolder(options), connection.GetTarget());
+  const record::Spool spool(run::SpoolFolder(options.spool), connection.GetTarget());
   QString error;
   QStringList unreadable;
   QSqlDatabase database = connection.Database();
@@ -43,13 +44,13 @@ int ReportRecord(const Options& options, std::ostream& out, std::ostream& err) {
   if (target->kind == record::Target::Kind::SQLite && !QFileInfo::exists(target->file)) {
     err << "There is no record at " << target->file.toStdString()
         << ": a qvr-program run with --record makes it; check the name\n";
-    return ExitRecordUnusable;
+    return run::ExitRecordUnusable;
   }
   record::Connection connection(*target);
   QSqlDatabase database = connection.Database();
   if (!connection.Open(error)) {
-    err << error.toStdString() << ": " << ReachAdvice << '\n';
-    return ExitRecordUnusable;
+    err << error.toStdString() << ": " << run::ReachAdvice << '\n';
+    return run::ExitRecordUnusable;
   }
   ReplaySpool(options, connection, err);
   const QDateTime since =
@@ -57,7 +58,7 @@ int ReportRecord(const Options& options, std::ostream& out, std::ostream& err) {
   auto report = record::ReadReport(database, since, error);
   if (!report) {
     err << "Cannot read the record " << target->Name().toStdString() << ": " << error.toStdString() << '\n';
-    return ExitRecordUnusable;
+    return run::ExitRecordUnusable;
   }
   report->target = target->Name();
   if (options.json) {
@@ -65,8 +66,8 @@ int ReportRecord(const Options& options, std::ostream& out, std::ostream& err) {
   } else {
     record::PrintReport(*report, out);
   }
-  if (!options.reportSvg.empty() && !WriteSvg(options, *report, err)) return ExitFileMissing;
-  return ExitOk;
+  if (!options.reportSvg.empty() && !WriteSvg(options, *report, err)) return run::ExitFileMissing;
+  return run::ExitOk;
 }
 
 }  // namespace qvr::cli

@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
+// Phase's steps share their names with the bytes below: declared first, they
+// are not taken for shadowing them, whichever header a file includes first.
+#include "download/Feedback.h"
 #include "images/Image.h"
 #include "ports/LineSettings.h"
 

@@ -33,7 +33,7 @@ std::unique_ptr<LoadedJob> LoadJob(const std::string& fileName, std::string& err
             LoadFailureWhere(loaded->job.program, loaded->program);
     return nullptr;
   }
-  loaded->facts = cli::DescribeFiles(loaded->job.program, loaded->job.kernel, loaded->program);
+  loaded->facts = run::DescribeFiles(loaded->job.program, loaded->job.kernel, loaded->program);
   return loaded;
 }
 

@@ -2,9 +2,9 @@
 // download used, and names only a phase that was announced.
 #include <gtest/gtest.h>
 
-#include "cli/FailureDetail.h"
+#include "run/FailureDetail.h"
 
-namespace qvr::cli {
+namespace qvr::run {
 namespace {
 
 struct DetailCase {
@@ -45,4 +45,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& c) { return std::string(c.param.name); });
 
 }  // namespace
-}  // namespace qvr::cli
+}  // namespace qvr::run

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <sstream>
 
-#include "cli/ExitCodes.h"
 #include "cli/PortList.h"
 #include "cli/ProgramCommand.h"
 #include "ports/PortInfo.h"
+#include "run/ExitCodes.h"
 #include "sim/Pty.h"
 #include "tests/support/TempDir.h"
 
@@ -48,7 +48,7 @@ TEST(ListPorts, ShowsEachComNameAtTheDeviceItStandsForAndNoneThatHasNoDevice) {
   const ComMapping com1("COM1", dir.Write("plain-file", "").string());
 
   std::ostringstream out;
-  EXPECT_EQ(ListPorts(out), ExitOk);
+  EXPECT_EQ(ListPorts(out), run::ExitOk);
   EXPECT_TRUE(out.str().starts_with("PORT ")) << out.str();
   EXPECT_NE(LineOf(out.str(), pty.SlavePath()).find(" COM2,COM4"), std::string::npos) << out.str();
   for (const char* absent : {"COM1", "COM3", "nonexistent", "plain-file"}) {
@@ -59,7 +59,7 @@ TEST(ListPorts, ShowsEachComNameAtTheDeviceItStandsForAndNoneThatHasNoDevice) {
 TEST(ListPorts, ShowsAComNameThatStandsForAPortOnTheNetwork) {
   const ComMapping com1("COM1", "rfc2217://lab-box:7001");
   std::ostringstream out;
-  EXPECT_EQ(ListPorts(out), ExitOk);
+  EXPECT_EQ(ListPorts(out), run::ExitOk);
   EXPECT_NE(LineOf(out.str(), "rfc2217://lab-box:7001").find(" COM1 "), std::string::npos) << out.str();
 }
 
