@@ -20,6 +20,7 @@
 #include "record/Report.h"
 #include "record/Schema.h"
 #include "record/Spool.h"
+#include "tests/support/LocalZone.h"
 #include "tests/support/OpenRecord.h"
 
 namespace qvr::record {
@@ -189,6 +190,7 @@ void FillLine(QSqlDatabase database) {
 }
 
 TEST_P(Record, TheReportCountsBoardsPerHourFailuresAndTheGapsInTheNumbers) {
+  const test::LocalZone zone(test::Utc);
   QSqlDatabase database = Database();
   FillLine(database);
   QString error;
@@ -198,10 +200,10 @@ TEST_P(Record, TheReportCountsBoardsPerHourFailuresAndTheGapsInTheNumbers) {
   EXPECT_EQ(report->total.ok, 4);
   EXPECT_EQ(report->unfinished, 1);
   ASSERT_EQ(report->hours.size(), 2u);
-  EXPECT_EQ(report->hours[0].hour, "2024-05-01 08:00");
+  EXPECT_EQ(report->hours[0].start, QDateTime::fromString("2024-05-01T08:00:00Z", Qt::ISODate));
   EXPECT_EQ(report->hours[0].count.boards, 3);
   EXPECT_EQ(report->hours[0].count.ok, 2);
-  EXPECT_EQ(report->hours[1].hour, "2024-05-01 09:00");
+  EXPECT_EQ(report->hours[1].start, QDateTime::fromString("2024-05-01T09:00:00Z", Qt::ISODate));
   ASSERT_EQ(report->phases.size(), 2u);
   EXPECT_EQ(report->phases[0].phase, "probe");
   EXPECT_EQ(report->phases[1].phase, "records");
