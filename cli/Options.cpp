@@ -62,8 +62,10 @@ const QCommandLineOption SpoolOption(
     "~/.local/share/qvr-download/spool).",
     "DIR");
 const QCommandLineOption ReportOption("report",
-                                      "Report on the boards in TARGET: boards per hour, yield, failures by "
-                                      "phase, port and station, the serial numbers used and their gaps.",
+                                      "Report on the boards in TARGET, in local time: boards per hour, "
+                                      "yield and first-pass yield, interrupted boards apart, failures by "
+                                      "phase and by place (slot or port), most first, and the serial "
+                                      "numbers used, a line for each run of them.",
                                       "TARGET");
 const QCommandLineOption SinceOption("since",
                                      "With --report: only the boards started since DATE (2024-05-01 or "
@@ -75,6 +77,12 @@ const QCommandLineOption ReportSvgOption(
     "With --report: also draw boards per hour and yield into FILE, an SVG "
     "chart.",
     "FILE");
+const QCommandLineOption ReportCsvOption("report-csv",
+                                         "With --report: also write one line per board into FILE, a CSV "
+                                         "table (RFC 4180, UTF-8): started (local time with its offset), "
+                                         "station, operator, lot, slot, port, serial, result, phase, "
+                                         "seconds, program_sha256, board_id.",
+                                         "FILE");
 const QCommandLineOption YesOption({"y", "yes"},
                                    "Do not wait for Enter after \"Reset QVR before proceding\": the device "
                                    "is already in bootstrap mode.");
@@ -96,11 +104,11 @@ void Define(QCommandLineParser& parser) {
       "Download FILE, a Motorola S-record program (*.a20), into a QVR device in bootstrap\n"
       "mode. The kernel Velkor.a20 is read from the current directory, or from --kernel FILE.");
   parser.addPositionalArgument("FILE", "The program file; put -- before a name that starts with -.");
-  parser.addOptions(
-      {PortOption,   KernelOption,  JobOption,       YesOption,    JsonOption,        QuietOption,
-       RepeatOption, CountOption,   LogOption,       SerialOption, SerialStartOption, SerialOverwriteOption,
-       RecordOption, StationOption, SpoolOption,     ReportOption, SinceOption,       ReportSvgOption,
-       TraceOption,  CheckOption,   ListPortsOption, HelpOption,   VersionOption});
+  parser.addOptions({PortOption,        KernelOption,          JobOption,       YesOption,       JsonOption,
+                     QuietOption,       RepeatOption,          CountOption,     LogOption,       SerialOption,
+                     SerialStartOption, SerialOverwriteOption, RecordOption,    StationOption,   SpoolOption,
+                     ReportOption,      SinceOption,           ReportSvgOption, ReportCsvOption, TraceOption,
+                     CheckOption,       ListPortsOption,       HelpOption,      VersionOption});
 }
 
 // Qt's texts end with a full stop; the pointer to --help follows on the same line.
@@ -153,7 +161,7 @@ std::optional<std::string> CheckRecordCombinations(const QCommandLineParser& par
                      &CountOption, &LogOption, &TraceOption, &CheckOption, &ListPortsOption, &SerialOption,
                      &SerialStartOption, &SerialOverwriteOption, &RecordOption, &StationOption}))
       return (*other + " cannot go with --report").toStdString();
-  } else if (const auto other = FirstGiven(parser, {&SinceOption, &ReportSvgOption})) {
+  } else if (const auto other = FirstGiven(parser, {&SinceOption, &ReportSvgOption, &ReportCsvOption})) {
     return (*other + " works only with --report").toStdString();
   }
   if (parser.isSet(ListPortsOption)) {
@@ -260,6 +268,7 @@ std::optional<std::string> CheckRecordValues(const QCommandLineParser& parser) {
   if (auto fault = CheckName(parser, StationOption, "a name")) return fault;
   if (auto fault = CheckName(parser, SpoolOption, "a folder")) return fault;
   if (auto fault = CheckName(parser, ReportSvgOption, "a file name")) return fault;
+  if (auto fault = CheckName(parser, ReportCsvOption, "a file name")) return fault;
   if (parser.isSet(SinceOption) && !ParseSince(parser.value(SinceOption)))
     return "--since needs a date such as 2024-05-01 or 2024-05-01T08:00, got '" +
            parser.value(SinceOption).toStdString() + "'";
@@ -277,6 +286,7 @@ void CollectRecord(const QCommandLineParser& parser, Options& options) {
   options.spool = parser.value(SpoolOption).toStdString();
   options.since = parser.value(SinceOption).toStdString();
   options.reportSvg = parser.value(ReportSvgOption).toStdString();
+  options.reportCsv = parser.value(ReportCsvOption).toStdString();
 }
 
 Options Collect(const QCommandLineParser& parser) {
@@ -349,7 +359,8 @@ std::string HelpText() {
        << "  or:  qvr-program [options] --job JOB\n"
        << "  or:  qvr-program [--kernel FILE] --check FILE\n"
        << "  or:  qvr-program --list-ports\n"
-       << "  or:  qvr-program --report TARGET [--since DATE] [--json] [--report-svg FILE]\n\n"
+       << "  or:  qvr-program --report TARGET [--since DATE] [--json] [--report-svg FILE] [--report-csv "
+          "FILE]\n\n"
        << qtHelp.mid(qtHelp.indexOf('\n') + 1).toStdString() << "\nExit status:\n";
   for (const run::ExitStatusRow& row : run::ExitStatusTable) {
     text << "  " << row.status
@@ -375,7 +386,9 @@ std::string HelpText() {
        << "  qvr-program --job door.qvrjob --repeat\n"
        << "      a bench as a job of qvr-station names it\n"
        << "  qvr-program --report line.sqlite --since 2024-05-01\n"
-       << "      boards per hour, yield, failures, and the serial numbers used\n";
+       << "      boards per hour, yield, failures, and the serial numbers used\n"
+       << "  qvr-program --report line.sqlite --since 2024-05-01 --report-svg day.svg --report-csv day.csv\n"
+       << "      the same, a chart of it, and a table of every board for other systems\n";
   return text.str();
 }
 

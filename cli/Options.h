@@ -33,6 +33,7 @@ struct Options {
   std::string spool;                  // receipts kept while the record cannot be reached; empty: the default
   std::string since;                  // --report: boards started since this date
   std::string reportSvg;              // --report: the chart's file
+  std::string reportCsv;              // --report: the boards' table, one line per board
   std::string jobFile;                // --job: the program, kernel, ports and log come from it
 };
 

@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <QSqlDatabase>
 
+#include "record/Boards.h"
 #include "record/Connection.h"
 #include "record/ReportViews.h"
 #include "record/Spool.h"
@@ -34,6 +35,28 @@ bool WriteSvg(const Options& options, const record::Report& report, std::ostream
     return true;
   err << "Cannot write the chart " << options.reportSvg << ": " << file.errorString().toStdString() << '\n';
   return false;
+}
+
+// The table is written whole or not at all: a factory's system that reads it
+// never meets half a day. The exit status.
+int WriteCsv(const Options& options, QSqlDatabase& database, const QDateTime& since, std::ostream& err) {
+  QSaveFile file(QString::fromStdString(options.reportCsv));
+  QString error;
+  if (file.open(QIODevice::WriteOnly)) {
+    const auto write = [&](const std::string& text) {
+      file.write(text.data(), static_cast<qint64>(text.size()));
+    };
+    write(record::CsvHeader());
+    if (!record::ReadBoards(
+            database, since, [&](const record::BoardRow& row) { write(record::CsvLine(row)); }, error)) {
+      err << "Cannot read the boards for " << options.reportCsv << ": " << error.toStdString() << '\n';
+      return run::ExitRecordUnusable;
+    }
+    if (file.commit()) return run::ExitOk;
+  }
+  err << "Cannot write the table " << options.reportCsv << ": " << file.errorString().toStdString()
+      << "; check that its folder exists and may be written\n";
+  return run::ExitFileMissing;
 }
 
 }  // namespace
@@ -66,8 +89,10 @@ int ReportRecord(const Options& options, std::ostream& out, std::ostream& err) {
   } else {
     record::PrintReport(*report, out);
   }
-  if (!options.reportSvg.empty() && !WriteSvg(options, *report, err)) return run::ExitFileMissing;
-  return run::ExitOk;
+  const int chart =
+      options.reportSvg.empty() || WriteSvg(options, *report, err) ? run::ExitOk : run::ExitFileMissing;
+  const int table = options.reportCsv.empty() ? run::ExitOk : WriteCsv(options, database, since, err);
+  return table != run::ExitOk ? table : chart;
 }
 
 }  // namespace qvr::cli
