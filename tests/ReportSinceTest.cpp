@@ -1,6 +1,7 @@
 // qvr-program --report --since as a user in some time zone runs it: the
 // record keeps its boards' times in UTC, and a date or time without a zone
 // is the machine's local time, its time of day kept.
+#include <QDateTime>
 #include <QUuid>
 
 #include "record/Boards.h"
@@ -77,7 +78,10 @@ TEST_P(ReportSince, CountsFromThatTimeInTheMachinesZone) {
   ASSERT_EQ(report.Wait(30s), 0) << report.Err();
   const auto lines = JsonLines(report.Out());
   ASSERT_EQ(lines.size(), 1u) << report.Out();
-  EXPECT_EQ(test::Text(lines[0], "since"), c.sinceUtc);
+  // The report shows the moment in the machine's zone; it is the same moment.
+  const QDateTime since =
+      QDateTime::fromString(QString::fromStdString(test::Text(lines[0], "since")), Qt::ISODate);
+  EXPECT_EQ(since.toUTC().toString(Qt::ISODate).toStdString(), c.sinceUtc);
   EXPECT_EQ(lines[0].value("boards").toInt(), c.boards);
 }
 
