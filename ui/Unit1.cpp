@@ -17,6 +17,7 @@
 #include "images/LoadDiagnostics.h"
 #include "images/LoadMessages.h"
 #include "ports/PortInfo.h"
+#include "run/FailureDetail.h"
 #include "ui/QtDialogs.h"
 #include "ui/WindowMessages.h"
 
@@ -255,6 +256,14 @@ std::string TForm1::DetailOf(const Message& message) const {
   if (message == ResetMessage()) return reloadNote_;
   if (message == KernelLoadFailedMessage()) return kernelDetail_;
   if (message == ResultMessage(ProgramResult::CannotOpenPort)) return download_.Port().OpenError();
+  // The download waits on its thread until this message is dismissed, so its
+  // last run holds still meanwhile.
+  for (const ProgramResult result :
+       {ProgramResult::NoResponse, ProgramResult::IllegalResponse, ProgramResult::EraseError,
+        ProgramResult::ProgrammingError, ProgramResult::NoAcknowledge}) {
+    if (message == ResultMessage(result))
+      return run::FailureDetail(result, download_.LastRun(), download_.Port().Port());
+  }
   return {};
 }
 

@@ -41,6 +41,10 @@ class WindowDownload {
   // The name last given, on the window's thread.
   const std::string& PortName() const { return portName_; }
 
+  // Where the last download got to; to be looked at only while no download
+  // runs or while it waits for a message to be dismissed.
+  const RunDetail& LastRun() const { return downloader_.LastRun(); }
+
   // The port, to be looked at only while no download runs.
   const ComPort& Port() const { return port_; }
   ComPort& Port() { return port_; }

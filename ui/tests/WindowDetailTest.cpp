@@ -95,5 +95,41 @@ TEST_F(WindowDetail, AKernelNotLoadedSaysWhereItWasLookedFor) {
   }
 }
 
+// A device that fails says where it stopped and what to do, as qvr-program does.
+struct DeviceFailure {
+  const char* name;
+  sim::SimOptions device;
+  ProgramResult result;
+  const char* detailStart;
+};
+
+class WindowDeviceFailure : public WindowTest, public ::testing::WithParamInterface<DeviceFailure> {};
+
+TEST_P(WindowDeviceFailure, SaysWhereTheDownloadStopped) {
+  const DeviceFailure& failure = GetParam();
+  SimulatedDevice device(failure.device);
+  RoutePort("COM1", device.Path());
+  Load(DemoProgram());
+  Program();
+  ASSERT_EQ(dialogs.messages, (std::vector<Message>{ResetMessage(), ResultMessage(failure.result)}));
+  EXPECT_EQ(dialogs.details[1].rfind(failure.detailStart, 0), 0u) << dialogs.details[1];
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, WindowDeviceFailure,
+                         ::testing::Values(DeviceFailure{"WrongSyncReply",
+                                                         {.syncReply = 0x00},
+                                                         ProgramResult::IllegalResponse,
+                                                         "The sync (55) was answered with 00, expected AA"},
+                                           DeviceFailure{"EraseFailed",
+                                                         {.eraseReply = 0x55},
+                                                         ProgramResult::EraseError,
+                                                         "The erase result was 55, expected AA"},
+                                           DeviceFailure{
+                                               "KernelStall",
+                                               {.kernelStall = 500},
+                                               ProgramResult::NoResponse,
+                                               "The device stopped answering at kernel byte 501 of 1024"}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
 }  // namespace
 }  // namespace qvr::test
