@@ -30,7 +30,7 @@ std::vector<Row> ReadmeRows() {
   std::vector<Row> rows;
   bool inTable = false;
   for (std::string line; std::getline(readme, line);) {
-    if (line.starts_with("### Exit status of qvr-program")) {
+    if (line.starts_with("## Exit status of qvr-program")) {
       inTable = true;
     } else if (inTable && line.starts_with("#")) {
       break;
