@@ -8,6 +8,7 @@
 
 #include "cli/RunRecord.h"
 #include "images/SerialNumber.h"
+#include "record/PasswordFile.h"
 #include "record/Series.h"
 #include "record/Target.h"
 
@@ -48,9 +49,11 @@ class LineRecord : public RunRecord {
 QString SpoolFolder(const Options& options);
 
 // What to check when the record cannot be reached.
-inline constexpr char ReachAdvice[] =
-    "check that the database runs and can be reached, and for PostgreSQL the user and the password "
-    "(PGPASSWORD or ~/.pgpass)";
+inline const std::string ReachAdvice =
+    std::string(
+        "check that the database runs and can be reached, and for PostgreSQL the user and the password "
+        "(PGPASSWORD or ") +
+    record::PasswordFile + ")";
 
 // The message of a board that got no serial number and was not started.
 Message NoSerialNumberMessage();
