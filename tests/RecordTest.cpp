@@ -257,6 +257,22 @@ TEST_P(Record, ASchemaNewerThanTheProgramIsRefusedWithWhatToDo) {
 INSTANTIATE_TEST_SUITE_P(Databases, Record, testing::Values(RecordKind::SQLite, RecordKind::PostgreSQL),
                          [](const auto& kind) { return test::KindName(kind.param); });
 
+// The cluster on 127.0.0.1, as the Windows programs under wine reach it: the
+// password is asked for over TCP too, and a wrong one is refused.
+TEST(PostgresOnLoopback, AsksForThePasswordOverTcp) {
+  if (const std::string missing = test::PostgresServer::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+  const test::PostgresServer server(false, test::PostgresServer::Listen::Loopback);
+  QString error;
+  const auto target = ParseTarget(QString::fromStdString(server.Url()), error);
+  ASSERT_TRUE(target) << error.toStdString();
+  EXPECT_EQ(target->host, "127.0.0.1");
+  ::setenv("PGPASSWORD", "wrong", 1);
+  EXPECT_FALSE(Connection(*target).Open(error));
+  EXPECT_NE(error.indexOf("password authentication failed"), -1) << error.toStdString();
+  ::setenv("PGPASSWORD", test::PostgresServer::Password, 1);
+  EXPECT_TRUE(Connection(*target).Open(error)) << error.toStdString();
+}
+
 struct TargetCase {
   const char* name;
   const char* text;
