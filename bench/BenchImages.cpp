@@ -24,9 +24,4 @@ Images RandomImages(std::size_t records) {
   return images;
 }
 
-std::size_t LineBytesOfRun(std::size_t records) {
-  const std::size_t handshakes = 1 + 1 + 2 + KernelSize;
-  return 2 * handshakes + 1 + records * (DataRecordLength + 1) + EndRecordLength;
-}
-
 }  // namespace qvr::bench

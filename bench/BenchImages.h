@@ -11,9 +11,4 @@ namespace qvr::bench {
 // data records go out. The same seed every time, so runs compare.
 Images RandomImages(std::size_t records);
 
-// Bytes a whole run with `records` data records puts on the line, both ways:
-// probe, sync, kernel length and kernel, each answered; the erase result;
-// every record and its answer; the end record.
-std::size_t LineBytesOfRun(std::size_t records);
-
 }  // namespace qvr::bench

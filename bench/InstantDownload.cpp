@@ -12,6 +12,7 @@
 #include "download/Downloader.h"
 #include "download/ProgramRecords.h"
 #include "download/Wire.h"
+#include "download/WireTotals.h"
 #include "tests/support/SimulatedDevice.h"
 
 namespace qvr::bench {
@@ -27,7 +28,8 @@ constexpr std::size_t AllRecords = ImageSize / BlockSize;
 double TimeOneDownload(const Images& images) {
   test::SimulatedDevice device;
   SilentFeedback feedback;
-  Downloader downloader(images, feedback);
+  ComPort comPort{WireLine};
+  Downloader downloader(comPort, images, feedback);
   downloader.ComPort1.SetPort(device.Path());
   const auto start = Clock::now();
   const ProgramResult result = downloader.ProgramDevice();
@@ -46,7 +48,7 @@ void ReportInstantDownload() {
   std::vector<double> runs;
   for (int i = 0; i < DownloadRuns; ++i) runs.push_back(TimeOneDownload(images));
   const double elapsed = Median(runs);
-  const double line = LineSeconds(LineBytesOfRun(AllRecords));
+  const double line = LineTime(WireLine, WireTotalsFor(AllRecords).lineBytes).count();
   std::printf("full download (kernel + 256 records), median of %d: %.3f s\n", DownloadRuns, elapsed);
   std::printf("the same exchange on a %d-baud line:             %.1f s\n", WireLine.baud, line);
   std::printf("tool's own cost / line time:                       %.2f %% (target < 1 %%)\n",

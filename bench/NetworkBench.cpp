@@ -13,6 +13,7 @@
 #include "download/Downloader.h"
 #include "download/ProgramRecords.h"
 #include "download/Wire.h"
+#include "download/WireTotals.h"
 #include "tests/support/Ser2net.h"
 #include "tests/support/SimulatedDevice.h"
 
@@ -25,9 +26,6 @@ using Clock = std::chrono::steady_clock;
 // The best of several runs: on a shared machine the others only add the
 // waits of other processes, not the cost of the route.
 constexpr int Runs = 5;
-// Probe, sync, the two length bytes and every kernel byte are each answered;
-// then the erase result and one answer per record.
-int Handshakes(std::size_t records) { return static_cast<int>(1 + 1 + KernelHandshakes + 1 + records); }
 
 double ThreadCpuSeconds() {
   timespec now{};
@@ -69,7 +67,8 @@ Timing TimeOneDownload(const Images& images, const Route& route) {
   std::optional<test::Ser2net> server;
   if (route.mode) server.emplace(device.Path(), *route.mode, route.delays);
   StopwatchFeedback feedback;
-  Downloader downloader(images, feedback);
+  ComPort comPort{WireLine};
+  Downloader downloader(comPort, images, feedback);
   downloader.ComPort1.SetPort(server ? server->Url() : device.Path());
   const auto start = Clock::now();
   const double cpuStart = ThreadCpuSeconds();
@@ -108,7 +107,7 @@ std::vector<Timing> BestOfEach(const Images& images) {
 
 void ReportNetworkDownloads(std::size_t records) {
   const std::vector<Timing> best = BestOfEach(RandomImages(records));
-  const int handshakes = Handshakes(records);
+  const int handshakes = static_cast<int>(WireTotalsFor(records).answers);
   std::printf(
       "\nnetwork ports: kernel + %zu records paced at %d baud (%d handshakes), best of %d, ser2net on "
       "127.0.0.1\n"

@@ -14,6 +14,7 @@
 #include "bench/SilentFeedback.h"
 #include "download/Downloader.h"
 #include "download/Wire.h"
+#include "download/WireTotals.h"
 #include "tests/support/SimulatedDevice.h"
 
 namespace qvr::bench {
@@ -45,7 +46,8 @@ DownloadRun Download(const Images& images, const std::string& port) {
   run.start = Clock::now();
   {
     SilentFeedback feedback;
-    Downloader downloader(images, feedback);
+    ComPort comPort{WireLine};
+    Downloader downloader(comPort, images, feedback);
     downloader.ComPort1.SetPort(port);
     run.result = downloader.ProgramDevice();
   }
@@ -59,7 +61,7 @@ std::vector<DownloadRun> DownloadAtOnce(const Images& images, int count) {
   std::vector<DownloadRun> runs(static_cast<std::size_t>(count));
   std::vector<std::unique_ptr<QThread>> threads;
   for (std::size_t i = 0; i < runs.size(); ++i) {
-    // The simulated line runs at the download's own rate, so that it matches LineSeconds().
+    // The simulated line runs at the download's own rate, so that it matches LineTime().
     devices.push_back(std::make_unique<test::SimulatedDevice>(sim::SimOptions{.baud = WireLine.baud}));
     threads.emplace_back(QThread::create(
         [&images, &run = runs[i], port = devices[i]->Path()] { run = Download(images, port); }));
@@ -93,7 +95,7 @@ double MaxCpuSeconds(const std::vector<DownloadRun>& runs) {
 
 void ReportPacedDownloads(std::size_t records) {
   const Images images = RandomImages(records);
-  const double line = LineSeconds(LineBytesOfRun(records));
+  const double line = LineTime(WireLine, WireTotalsFor(records).lineBytes).count();
   std::printf("paced at %d baud, kernel + %zu records a device (--paced-records; 256 is a full image):\n",
               WireLine.baud, records);
   std::printf("  line time of one download:                       %.2f s\n", line);

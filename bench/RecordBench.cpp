@@ -14,6 +14,7 @@
 #include "bench/SilentFeedback.h"
 #include "download/Downloader.h"
 #include "download/Wire.h"
+#include "download/WireTotals.h"
 #include "images/BoardImages.h"
 #include "record/Boards.h"
 #include "record/Connection.h"
@@ -34,7 +35,7 @@ constexpr int BoardsPerPort = 3;
 // A board of the demo program: six records, 2.8 s on the line.
 constexpr std::size_t BoardRecords = 6;
 
-double LineSecondsOfBoard() { return LineSeconds(LineBytesOfRun(BoardRecords)); }
+double LineSecondsOfBoard() { return LineTime(WireLine, WireTotalsFor(BoardRecords).lineBytes).count(); }
 
 void ReportAlone(const char* name, const record::Target& target) {
   const auto cost = RecordCostMs(target, BoardsAlone);
@@ -71,7 +72,8 @@ PortTimes ServePort(const Images& line, const record::Target& target, int port) 
     board.Number(*row.serial);
     test::SimulatedDevice device(sim::SimOptions{.baud = WireLine.baud});
     SilentFeedback feedback;
-    Downloader downloader(board.Get(), feedback);
+    ComPort comPort{WireLine};
+    Downloader downloader(comPort, board.Get(), feedback);
     downloader.ComPort1.SetPort(device.Path());
     begin = Clock::now();
     const bool programmed = downloader.ProgramDevice() == ProgramResult::Programmed && device.Finish().Ok();

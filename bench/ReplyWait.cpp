@@ -22,7 +22,8 @@ std::vector<double> TimeSilentWaits() {
   sim::Pty pty;
   const Images images;
   SilentFeedback feedback;
-  Downloader downloader(images, feedback);
+  ComPort comPort{WireLine};
+  Downloader downloader(comPort, images, feedback);
   downloader.ComPort1.SetPort(pty.SlavePath());
   downloader.ComPort1.Open();
   std::vector<double> waits;

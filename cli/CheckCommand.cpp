@@ -2,13 +2,14 @@
 
 #include <iomanip>
 
-#include "cli/ExitCodes.h"
-#include "cli/ExitStatus.h"
-#include "cli/LoadDiagnostics.h"
 #include "download/ProgramRecords.h"
 #include "download/Wire.h"
+#include "download/WireTotals.h"
 #include "images/HexFormat.h"
+#include "images/LoadDiagnostics.h"
 #include "images/LoadMessages.h"
+#include "run/ExitCodes.h"
+#include "run/ExitStatus.h"
 
 namespace qvr::cli {
 
@@ -31,16 +32,17 @@ int CheckFile(const std::string& fileName, std::ostream& out, std::ostream& err)
   const LoadResult status = LoadHexFile(fileName, image, 0, &report);
   if (status != LoadResult::Loaded) {
     PrintLoadFailure(fileName, status, report, err);
-    return ExitStatusFor(status);
+    return run::ExitStatusFor(status);
   }
   const std::size_t records = CountDataRecords(image);
-  const std::size_t lineBytes = records * (DataRecordLength + 1) + EndRecordLength;
+  const std::size_t lineBytes = WireTotalsFor(records).programLineBytes;
   out << fileName << ": " << report.dataBytes << " data bytes";
   PrintRanges(report, out);
   out << '\n'
       << records << " records of " << BlockSize << " bytes to send: " << lineBytes << " bytes, " << std::fixed
-      << std::setprecision(1) << LineSeconds(lineBytes) << " s at " << WireLine.baud << " baud\n";
-  return ExitOk;
+      << std::setprecision(1) << LineTime(WireLine, lineBytes).count() << " s at " << WireLine.baud
+      << " baud\n";
+  return run::ExitOk;
 }
 
 bool CheckKernel(const std::string& kernelFile, std::ostream& out, std::ostream& err) {

@@ -1,13 +1,10 @@
 #include "cli/JsonEvents.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <cmath>
 
-#include "cli/FailureDetail.h"
-#include "cli/PortList.h"
-#include "common/Version.h"
 #include "download/Wire.h"
+#include "run/FailureDetail.h"
 
 namespace qvr::cli {
 
@@ -39,7 +36,7 @@ QJsonObject ReceiptErrorObject(const std::string& port, const std::string& error
 }
 
 QJsonObject PhaseObject(const std::string& port, Phase phase, int steps) {
-  QJsonObject event{{"event", "phase"}, {"port", Text(port)}, {"phase", Text(PhaseKey(phase))}};
+  QJsonObject event{{"event", "phase"}, {"port", Text(port)}, {"phase", Text(run::PhaseKey(phase))}};
   if (steps > 0) event["total"] = steps;
   return event;
 }
@@ -47,19 +44,19 @@ QJsonObject PhaseObject(const std::string& port, Phase phase, int steps) {
 QJsonObject ProgressObject(const std::string& port, Phase phase, int done, int total) {
   return {{"event", "progress"},
           {"port", Text(port)},
-          {"phase", Text(PhaseKey(phase))},
+          {"phase", Text(run::PhaseKey(phase))},
           {"done", done},
           {"total", total}};
 }
 
-QJsonObject ResultObject(const Outcome& outcome, const FileFacts& file) {
+QJsonObject ResultObject(const run::Outcome& outcome, const run::FileFacts& file) {
   const RunDetail& run = outcome.run;
   QJsonObject result{
       {"event", "result"},
       {"exit", outcome.exitStatus},
       {"message", Text(outcome.message.text)},
       {"detail", Text(outcome.detail)},
-      {"phase", Text(run.phase ? PhaseKey(*run.phase) : "open")},
+      {"phase", Text(run.phase ? run::PhaseKey(*run.phase) : "open")},
       {"port", Text(outcome.port)},
       {"file", Text(file.name)},
       {"sha256", Text(file.sha256)},
@@ -67,17 +64,17 @@ QJsonObject ResultObject(const Outcome& outcome, const FileFacts& file) {
       {"records_acknowledged", run.recordsAcknowledged},
       {"bytes_sent", static_cast<qint64>(run.bytesSent)},
       {"seconds", Rounded(outcome.seconds)},
-      {"line_seconds", Rounded(LineSeconds(run.bytesSent))},
+      {"line_seconds", Rounded(LineTime(WireLine, run.bytesSent).count())},
   };
   if (outcome.board > 0) result["board"] = outcome.board;
   if (outcome.serial) result["serial"] = static_cast<qint64>(*outcome.serial);
   return result;
 }
 
-QJsonObject SummaryObject(const Tally& tally, int status,
-                          const std::vector<std::pair<std::string, Tally>>& ports) {
+QJsonObject SummaryObject(const run::Tally& tally, int status,
+                          const std::vector<std::pair<std::string, run::Tally>>& ports) {
   QJsonArray failures;
-  for (const Outcome* failure : tally.failures) {
+  for (const run::Outcome* failure : tally.failures) {
     QJsonObject entry{{"port", Text(failure->port)},
                       {"exit", failure->exitStatus},
                       {"message", Text(failure->message.text)},
@@ -101,38 +98,6 @@ QJsonObject SummaryObject(const Tally& tally, int status,
           {"interrupted", tally.interrupted},
           {"failures", failures},
           {"ports", perPort}};
-}
-
-QJsonObject ReceiptObject(const Outcome& outcome, const FileFacts& file,
-                          const std::optional<PortDescription>& adapter) {
-  QJsonArray ranges;
-  for (const std::string& range : file.ranges) ranges.append(Text(range));
-  QJsonValue usb;
-  if (adapter && adapter->usbId) {
-    usb = QJsonObject{{"usb", Text(UsbIdText(adapter->usbId))}, {"serial", Text(adapter->serialNumber)}};
-  }
-  return {
-      {"time", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
-      {"port", Text(outcome.port)},
-      {"adapter", usb},
-      {"board", outcome.board},
-      {"serial", outcome.serial ? QJsonValue(static_cast<qint64>(*outcome.serial)) : QJsonValue()},
-      {"file", Text(file.name)},
-      {"sha256", Text(file.sha256)},
-      {"kernel", Text(file.kernelName)},
-      {"kernel_sha256", Text(file.kernelSha256)},
-      {"ranges", ranges},
-      {"records_sent", outcome.run.recordsSent},
-      {"records_acknowledged", outcome.run.recordsAcknowledged},
-      {"result", outcome.result == ProgramResult::Programmed    ? "programmed"
-                 : outcome.result == ProgramResult::Interrupted ? "interrupted"
-                                                                : "failed"},
-      {"message", Text(outcome.message.text)},
-      {"detail", Text(outcome.detail)},
-      {"exit", outcome.exitStatus},
-      {"seconds", Rounded(outcome.seconds)},
-      {"version", VersionText},
-  };
 }
 
 }  // namespace qvr::cli

@@ -4,14 +4,16 @@
 #include <sstream>
 
 #include "download/Wire.h"
+#include "download/WireTotals.h"
 
 namespace qvr::cli {
 
 std::string LatencyAdvice(const AdapterLatency& latency, std::size_t dataRecords) {
   if (latency.timerMs <= 1) return "";
-  // Each record waits for the adapter twice: for its answer, and before its
-  // CR, until the record has left the line; so does the end record's CR.
-  const std::size_t waits = KernelHandshakes + 2 * dataRecords + 1;
+  // The adapter holds back every answer of the kernel and the records, and
+  // each wait before a CR until the record has left the line.
+  const WireTotals totals = WireTotalsFor(dataRecords);
+  const std::size_t waits = totals.kernelAnswers + totals.dataRecords + totals.drains;
   const double extraSeconds = static_cast<double>(latency.timerMs) * static_cast<double>(waits) / 1000;
   std::ostringstream text;
   text << latency.port << ": the USB adapter holds each reply of the device for up to " << latency.timerMs

@@ -1,13 +1,13 @@
 #include "cli/Options.h"
 
 #include <QCommandLineParser>
-#include <QRegularExpression>
 #include <algorithm>
 #include <sstream>
 
-#include "cli/ExitCodes.h"
-#include "cli/RunRecord.h"
+#include "ports/PortName.h"
 #include "record/PasswordFile.h"
+#include "run/ExitCodes.h"
+#include "run/RecordSession.h"
 
 namespace qvr::cli {
 
@@ -21,11 +21,12 @@ constexpr char DefaultSpoolText[] = "~/.local/share/qvr-download/spool";
 #endif
 
 const QCommandLineOption PortOption({"p", "port"},
-                                    "Serial port: COM1..COM4 (any case) or a device path; default COM1. On "
-                                    "Linux COMn is /dev/ttyS(n-1) unless QVR_COMn names a device. A port "
-                                    "on a serial device server: tcp://HOST:PORT (raw) or "
-                                    "rfc2217://HOST:PORT. Given several times, the devices on all of them "
-                                    "are programmed at once.",
+                                    "Serial port: COM1..COM256 (any case) or a device path; default COM1. "
+                                    "On Linux COMn is /dev/ttyS(n-1) unless QVR_COMn names a device. A "
+                                    "port on a serial device server: tcp://HOST:PORT (raw) or "
+                                    "rfc2217://HOST:PORT. A USB adapter by its serial number, whichever "
+                                    "socket it is in: usb:SERIAL (see --list-ports). Given several times, "
+                                    "the devices on all of them are programmed at once.",
                                     "PORT");
 const QCommandLineOption KernelOption("kernel",
                                       "Read the kernel from FILE instead of Velkor.a20 in the current "
@@ -70,18 +71,27 @@ const QCommandLineOption SpoolOption(
         .arg(DefaultSpoolText),
     "DIR");
 const QCommandLineOption ReportOption("report",
-                                      "Report on the boards in TARGET: boards per hour, yield, failures by "
-                                      "phase, port and station, the serial numbers used and their gaps.",
+                                      "Report on the boards in TARGET, in local time: boards per hour, "
+                                      "yield and first-pass yield, interrupted boards apart, failures by "
+                                      "phase and by place (slot or port), most first, and the serial "
+                                      "numbers used, a line for each run of them.",
                                       "TARGET");
 const QCommandLineOption SinceOption("since",
                                      "With --report: only the boards started since DATE (2024-05-01 or "
-                                     "2024-05-01T08:00, UTC).",
+                                     "2024-05-01T08:00), in this machine's local time unless it ends in "
+                                     "Z (UTC) or an offset such as +02:00.",
                                      "DATE");
 const QCommandLineOption ReportSvgOption(
     "report-svg",
     "With --report: also draw boards per hour and yield into FILE, an SVG "
     "chart.",
     "FILE");
+const QCommandLineOption ReportCsvOption("report-csv",
+                                         "With --report: also write one line per board into FILE, a CSV "
+                                         "table (RFC 4180, UTF-8): started (local time with its offset), "
+                                         "station, operator, lot, slot, port, serial, result, phase, "
+                                         "seconds, program_sha256, board_id.",
+                                         "FILE");
 const QCommandLineOption YesOption({"y", "yes"},
                                    "Do not wait for Enter after \"Reset QVR before proceding\": the device "
                                    "is already in bootstrap mode.");
@@ -103,11 +113,11 @@ void Define(QCommandLineParser& parser) {
       "Download FILE, a Motorola S-record program (*.a20), into a QVR device in bootstrap\n"
       "mode. The kernel Velkor.a20 is read from the current directory, or from --kernel FILE.");
   parser.addPositionalArgument("FILE", "The program file; put -- before a name that starts with -.");
-  parser.addOptions(
-      {PortOption,   KernelOption,  JobOption,       YesOption,    JsonOption,        QuietOption,
-       RepeatOption, CountOption,   LogOption,       SerialOption, SerialStartOption, SerialOverwriteOption,
-       RecordOption, StationOption, SpoolOption,     ReportOption, SinceOption,       ReportSvgOption,
-       TraceOption,  CheckOption,   ListPortsOption, HelpOption,   VersionOption});
+  parser.addOptions({PortOption,        KernelOption,          JobOption,       YesOption,       JsonOption,
+                     QuietOption,       RepeatOption,          CountOption,     LogOption,       SerialOption,
+                     SerialStartOption, SerialOverwriteOption, RecordOption,    StationOption,   SpoolOption,
+                     ReportOption,      SinceOption,           ReportSvgOption, ReportCsvOption, TraceOption,
+                     CheckOption,       ListPortsOption,       HelpOption,      VersionOption});
 }
 
 // Qt's texts end with a full stop; the pointer to --help follows on the same line.
@@ -160,7 +170,7 @@ std::optional<std::string> CheckRecordCombinations(const QCommandLineParser& par
                      &CountOption, &LogOption, &TraceOption, &CheckOption, &ListPortsOption, &SerialOption,
                      &SerialStartOption, &SerialOverwriteOption, &RecordOption, &StationOption}))
       return (*other + " cannot go with --report").toStdString();
-  } else if (const auto other = FirstGiven(parser, {&SinceOption, &ReportSvgOption})) {
+  } else if (const auto other = FirstGiven(parser, {&SinceOption, &ReportSvgOption, &ReportCsvOption})) {
     return (*other + " works only with --report").toStdString();
   }
   if (parser.isSet(ListPortsOption)) {
@@ -215,10 +225,12 @@ std::optional<std::string> CheckValues(const QCommandLineParser& parser) {
   std::vector<std::string> ports;
   for (const QString& port : parser.values(PortOption)) {
     if (port.isEmpty()) return "--port needs a port name, got ''";
-    const std::string name = NormalPortName(port.toStdString());
-    if (std::find(ports.begin(), ports.end(), name) != ports.end())
-      return "--port " + name + " is given twice";
-    ports.push_back(name);
+    std::string error;
+    const std::optional<std::string> name = ParsePortName(port.toStdString(), error);
+    if (!name) return "--port " + error;
+    if (std::find(ports.begin(), ports.end(), *name) != ports.end())
+      return "--port " + *name + " is given twice";
+    ports.push_back(*name);
   }
   if (parser.isSet(KernelOption) && parser.value(KernelOption).isEmpty())
     return "--kernel needs a file name, got ''";
@@ -239,7 +251,7 @@ std::optional<std::string> CheckTarget(const QCommandLineParser& parser, const Q
   if (!parser.isSet(option)) return std::nullopt;
   const std::string name = "--" + option.names().constFirst().toStdString();
   if (parser.value(option).isEmpty()) return name + " needs a file or a postgresql:// URL, got ''";
-  if (const auto fault = TargetFault(parser.value(option))) return name + ": " + *fault;
+  if (const auto fault = run::TargetFault(parser.value(option))) return name + ": " + *fault;
   return std::nullopt;
 }
 
@@ -265,6 +277,7 @@ std::optional<std::string> CheckRecordValues(const QCommandLineParser& parser) {
   if (auto fault = CheckName(parser, StationOption, "a name")) return fault;
   if (auto fault = CheckName(parser, SpoolOption, "a folder")) return fault;
   if (auto fault = CheckName(parser, ReportSvgOption, "a file name")) return fault;
+  if (auto fault = CheckName(parser, ReportCsvOption, "a file name")) return fault;
   if (parser.isSet(SinceOption) && !ParseSince(parser.value(SinceOption)))
     return "--since needs a date such as 2024-05-01 or 2024-05-01T08:00, got '" +
            parser.value(SinceOption).toStdString() + "'";
@@ -282,6 +295,7 @@ void CollectRecord(const QCommandLineParser& parser, Options& options) {
   options.spool = parser.value(SpoolOption).toStdString();
   options.since = parser.value(SinceOption).toStdString();
   options.reportSvg = parser.value(ReportSvgOption).toStdString();
+  options.reportCsv = parser.value(ReportCsvOption).toStdString();
 }
 
 Options Collect(const QCommandLineParser& parser) {
@@ -294,8 +308,9 @@ Options Collect(const QCommandLineParser& parser) {
     options.file = parser.positionalArguments().first().toStdString();
   if (parser.isSet(PortOption)) {
     options.ports.clear();
+    std::string ignored;
     for (const QString& port : parser.values(PortOption))
-      options.ports.push_back(NormalPortName(port.toStdString()));
+      options.ports.push_back(*ParsePortName(port.toStdString(), ignored));
   }
   if (parser.isSet(KernelOption)) options.kernel = parser.value(KernelOption).toStdString();
   options.repeat = parser.isSet(RepeatOption);
@@ -334,19 +349,12 @@ std::optional<Options> ParseOptions(const QStringList& arguments, std::string& e
   return Collect(parser);
 }
 
+// QDate would read the date of "2024-05-01T08:00" and drop its time; a date
+// alone is the start of that day.
 std::optional<QDateTime> ParseSince(const QString& text) {
-  const QDate day = QDate::fromString(text, Qt::ISODate);
-  if (day.isValid()) return QDateTime(day, QTime(0, 0), Qt::UTC);
-  QDateTime time = QDateTime::fromString(text, Qt::ISODate);
+  const QDateTime time = QDateTime::fromString(text, Qt::ISODate);
   if (!time.isValid()) return std::nullopt;
-  if (time.timeSpec() == Qt::LocalTime) time.setTimeSpec(Qt::UTC);
   return time.toUTC();
-}
-
-std::string NormalPortName(const std::string& name) {
-  static const QRegularExpression comName("^com([0-9]+)$", QRegularExpression::CaseInsensitiveOption);
-  const QRegularExpressionMatch match = comName.match(QString::fromStdString(name));
-  return match.hasMatch() ? "COM" + match.captured(1).toStdString() : name;
 }
 
 std::string HelpText() {
@@ -360,9 +368,10 @@ std::string HelpText() {
        << "  or:  qvr-program [options] --job JOB\n"
        << "  or:  qvr-program [--kernel FILE] --check FILE\n"
        << "  or:  qvr-program --list-ports\n"
-       << "  or:  qvr-program --report TARGET [--since DATE] [--json] [--report-svg FILE]\n\n"
+       << "  or:  qvr-program --report TARGET [--since DATE] [--json] [--report-svg FILE] [--report-csv "
+          "FILE]\n\n"
        << qtHelp.mid(qtHelp.indexOf('\n') + 1).toStdString() << "\nExit status:\n";
-  for (const ExitStatusRow& row : ExitStatusTable) {
+  for (const run::ExitStatusRow& row : run::ExitStatusTable) {
     text << "  " << row.status
          << std::string(row.status < 10    ? 4
                         : row.status < 100 ? 3
@@ -386,7 +395,9 @@ std::string HelpText() {
        << "  qvr-program --job door.qvrjob --repeat\n"
        << "      a bench as a job of qvr-station names it\n"
        << "  qvr-program --report line.sqlite --since 2024-05-01\n"
-       << "      boards per hour, yield, failures, and the serial numbers used\n";
+       << "      boards per hour, yield, failures, and the serial numbers used\n"
+       << "  qvr-program --report line.sqlite --since 2024-05-01 --report-svg day.svg --report-csv day.csv\n"
+       << "      the same, a chart of it, and a table of every board for other systems\n";
   return text.str();
 }
 

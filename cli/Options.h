@@ -33,6 +33,7 @@ struct Options {
   std::string spool;                  // receipts kept while the record cannot be reached; empty: the default
   std::string since;                  // --report: boards started since this date
   std::string reportSvg;              // --report: the chart's file
+  std::string reportCsv;              // --report: the boards' table, one line per board
   std::string jobFile;                // --job: the program, kernel, ports and log come from it
 };
 
@@ -40,14 +41,12 @@ struct Options {
 // one line naming the fault when it makes no sense.
 std::optional<Options> ParseOptions(const QStringList& arguments, std::string& error);
 
-// --since: "2024-05-01", or a time such as "2024-05-01T08:00"; UTC unless it
-// names its offset.
+// --since: "2024-05-01" (from the start of that day), or a time such as
+// "2024-05-01T08:00"; the machine's local time unless it ends in Z or names
+// its offset. In UTC, as the record keeps its times.
 std::optional<QDateTime> ParseSince(const QString& text);
 
 // The text of --help: options, exit statuses and examples.
 std::string HelpText();
-
-// "com1" is "COM1"; any other name stays as it is.
-std::string NormalPortName(const std::string& name);
 
 }  // namespace qvr::cli

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "cli/FailureDetail.h"
 #include "cli/JsonEvents.h"
 #include "download/Wire.h"
+#include "run/FailureDetail.h"
 
 namespace qvr::cli {
 
@@ -45,7 +45,7 @@ void PortFeedback::PhaseStarted(Phase phase, int steps) {
   // the phase is named once.
   if (again) return;
   screen_.Json(PhaseObject(port_, phase, steps));
-  std::string line = label_ + PhaseTitle(phase);
+  std::string line = label_ + run::PhaseTitle(phase);
   if (steps > 0) line += " (" + std::to_string(steps) + ")";
   if (phase == Phase::Erase) line += " (up to " + std::to_string(EraseSeconds) + " s)";
   screen_.Progress(line);
@@ -96,7 +96,7 @@ std::string PortFeedback::StepsText(double elapsed) const {
 void PortFeedback::DrawLive() {
   if (screen_.Style() != OutputStyle::Terminal || !phase_) return;
   const std::chrono::duration<double> elapsed = Clock::now() - phaseStart_;
-  std::string text = label_ + PhaseTitle(*phase_) + "  ";
+  std::string text = label_ + run::PhaseTitle(*phase_) + "  ";
   if (steps_ > 0) {
     text += StepsText(elapsed.count());
   } else {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstdio>
 #include <ostream>
 
 #include "ports/DeviceIdentity.h"
 #include "ports/PortName.h"
+#include "run/AdapterText.h"
 
 namespace qvr::cli {
 
@@ -68,8 +68,8 @@ using Row = std::vector<std::string>;
 
 Row RowOf(const ListedPort& listed, bool withLatency) {
   const PortDescription& port = listed.port;
-  Row row{port.device,       Joined(listed.comNames), port.description,
-          port.manufacturer, UsbIdText(port.usbId),   port.serialNumber};
+  Row row{port.device,       Joined(listed.comNames),    port.description,
+          port.manufacturer, run::UsbIdText(port.usbId), port.serialNumber};
   if (withLatency) row.push_back(LatencyText(listed.latency));
   return row;
 }
@@ -84,13 +84,6 @@ void PrintRow(const Row& row, const std::vector<std::size_t>& widths, std::ostre
 }
 
 }  // namespace
-
-std::string UsbIdText(const std::optional<UsbId>& id) {
-  if (!id) return "";
-  std::array<char, 10> text{};
-  std::snprintf(text.data(), text.size(), "%04x:%04x", id->vendor, id->product);
-  return text.data();
-}
 
 std::vector<ListedPort> ListedPorts() {
   std::vector<ListedPort> ports;

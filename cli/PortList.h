@@ -22,9 +22,6 @@ struct ListedPort {
 // device does not exist is no port and is left out.
 std::vector<ListedPort> ListedPorts();
 
-// "0403:6001", or nothing for a port that is no USB adapter's.
-std::string UsbIdText(const std::optional<UsbId>& id);
-
 // One aligned line a port, under a heading, with a LATENCY column when an
 // adapter has a timer, and then how to lower each timer above 1 ms; a line
 // saying so when there are no ports.

@@ -2,23 +2,22 @@
 
 #include <optional>
 
-#include "cli/BoardRun.h"
-#include "cli/Interrupts.h"
 #include "cli/JsonEvents.h"
 #include "cli/LatencyAdvice.h"
-#include "cli/StationWaits.h"
 #include "cli/WireTrace.h"
 #include "common/Interrupted.h"
 #include "download/ProgramRecords.h"
-#include "ports/PortError.h"
+#include "run/BoardRun.h"
+#include "run/FixtureRun.h"
+#include "run/Interrupts.h"
 
 namespace qvr::cli {
 
 PortRun::PortRun(const RunSetup& setup, std::string port, int slot, std::string label, bool keepPhaseLines)
     : setup_(setup),
       port_(port),
-      adapter_(setup.receipts || setup.record ? DescribePort(port) : std::nullopt),
-      feedback_(setup.screen, std::move(port), slot, std::move(label), keepPhaseLines) {}
+      feedback_(setup.screen, std::move(port), slot, label, keepPhaseLines),
+      notices_(setup.screen, std::move(label)) {}
 
 PortRun::~PortRun() { Wait(); }
 
@@ -34,27 +33,26 @@ void PortRun::Wait() {
 // The serial port lives in this thread from opening to closing: Qt's port
 // belongs to the thread that made it.
 void PortRun::Run(std::latch& opened, const std::shared_future<bool>& go) {
-  BlockInterruptsInThisThread();
-  const auto record = setup_.record ? setup_.record->ForPort(port_, feedback_.Label(), adapter_) : nullptr;
+  run::BlockInterruptsInThisThread();
+  ComPort port{WireLine};
+  port.SetPort(port_);
+  if (setup_.receipts || setup_.record) adapter_ = DescribeSerialPort(port.Address());
+  const auto record = setup_.record ? setup_.record->ForPort(port_, adapter_, notices_) : nullptr;
   record_ = record.get();
-  Downloader downloader(record ? record->DownloadImages() : setup_.images, feedback_);
+  Downloader downloader(port, record ? record->DownloadImages() : setup_.images, feedback_);
   downloader.SetInterruptFlag(&setup_.interrupted);
   std::optional<WireTrace> trace;
   if (setup_.trace) downloader.SetWireObserver(&trace.emplace(*setup_.trace));
-  downloader.ComPort1.SetPort(port_);
   portOpen_ = OpenPort(downloader);
   opened.count_down();
   if (!portOpen_) return;
   if (!go.get()) {
     downloader.ComPort1.Close();
-    Report(MakeOutcome(port_, ProgramResult::Interrupted, std::nullopt, {}, 0));
-    return;
-  }
-  if (setup_.station) {
+    Report(run::MakeOutcome(port_, ProgramResult::Interrupted, std::nullopt, {}, 0));
+  } else if (setup_.station) {
     Serve(downloader);
-    if (record) record->EndStation();
   } else {
-    Report(ProgramDevice(downloader));
+    Report(run::ProgramBoard(downloader, record_, port_, [this] { return feedback_.TakeMessage(); }));
   }
 }
 
@@ -63,11 +61,11 @@ bool PortRun::OpenPort(Downloader& downloader) {
   try {
     downloader.ComPort1.Open();
   } catch (const Interrupted&) {
-    Report(MakeOutcome(port_, ProgramResult::Interrupted, std::nullopt, {}, 0));
+    Report(run::MakeOutcome(port_, ProgramResult::Interrupted, std::nullopt, {}, 0));
     return false;
   }
   if (!downloader.ComPort1.Connected()) {
-    Report(OutcomeOf(downloader, port_, ProgramResult::CannotOpenPort, std::nullopt, 0));
+    Report(run::OutcomeOf(downloader, port_, ProgramResult::CannotOpenPort, std::nullopt, 0));
     return false;
   }
   AdviseOnLatency(downloader.ComPort1);
@@ -84,71 +82,30 @@ void PortRun::AdviseOnLatency(const ComPort& port) {
   setup_.screen.Failure(Labelled(advice));
 }
 
+// --repeat: one board after another, the next probed at once.
 void PortRun::Serve(Downloader& downloader) {
-  for (int board = 1; !setup_.boards || board <= *setup_.boards;) {
-    // A board that cannot be recorded is not programmed.
-    if (setup_.receipts && setup_.receipts->Failed()) {
-      setup_.screen.Failure(Labelled("Station stopped: the boards on " + port_ + " could not be recorded"));
-      return;
-    }
-    Outcome outcome = ProgramDevice(downloader);
-    if (NoBoardYet(outcome)) {
-      if (setup_.interrupted) {
-        setup_.screen.Info(Labelled("Station ended; " + port_ + " closed"));
-        return;
-      }
-      if (PortGone(outcome) && !AwaitPort(downloader, outcome, board)) return;
-      continue;
-    }
-    outcome.board = board++;
-    if (!Report(outcome)) return;
-    const bool stationEnds = !outcome.result || outcome.result == ProgramResult::Interrupted ||
-                             (setup_.boards && board > *setup_.boards);
-    if (stationEnds) return;
-    if (outcome.result != ProgramResult::Programmed && !PauseAfterFailure()) return;
-    setup_.screen.Info(Labelled("Waiting for board " + std::to_string(board) +
-                                " in bootstrap mode; Ctrl-C ends the station"));
-  }
-}
-
-// An adapter unplugged, a device or a server gone while the station waited
-// for a board: no board failed. The station waits for the port and goes on
-// when it is back; false when the user ended the station meanwhile.
-bool PortRun::AwaitPort(Downloader& downloader, const Outcome& outcome, int board) {
-  const std::string reason = outcome.detail.empty() ? outcome.message.text : outcome.detail;
-  const Message gone{
-      port_ + " is gone (" + reason + "); waiting for it to come back; Ctrl-C ends the station",
-      "qvr-program", MessageIcon::Information};
-  setup_.screen.Json(MessageObject(port_, gone));
-  setup_.screen.Failure(Labelled(gone.text));
-  if (!ReopenWhenBack(downloader.ComPort1, setup_.interrupted)) return false;
-  setup_.screen.Info(
-      Labelled(port_ + " is back; waiting for board " + std::to_string(board) + " in bootstrap mode"));
-  return true;
-}
-
-// False when the user ended the station during the pause.
-bool PortRun::PauseAfterFailure() {
-  const Message pause{"Take the failed board out: the next board on " + port_ + " is probed in " +
-                          std::to_string(FailedBoardPauseSeconds) + " s",
-                      "qvr-program", MessageIcon::Information};
-  setup_.screen.Json(MessageObject(port_, pause));
-  setup_.screen.Failure(Labelled(pause.text));
-  return SleepUnlessStopped(FailedBoardPauseSeconds * 1000, setup_.interrupted);
-}
-
-Outcome PortRun::ProgramDevice(Downloader& downloader) {
-  return ProgramBoard(downloader, record_, port_, [this] { return feedback_.TakeMessage(); });
+  run::FixtureRun fixture({.downloader = downloader,
+                           .port = downloader.ComPort1,
+                           .name = port_,
+                           .record = record_,
+                           .takeMessage = [this] { return feedback_.TakeMessage(); },
+                           .stop = setup_.interrupted,
+                           .receipts = setup_.receipts,
+                           .notices = notices_,
+                           .boardEnded = [this](run::Outcome outcome) { return Report(std::move(outcome)); }},
+                          {.boards = setup_.boards, .between = run::BetweenBoards::PauseAfterFailure});
+  fixture.Serve();
 }
 
 // A port's own messages name it already; with several ports every other line starts with its port.
 std::string PortRun::Labelled(const std::string& text) const {
-  return NamesPort(port_, text) ? text : feedback_.Label() + text;
+  return run::NamesPort(port_, text) ? text : feedback_.Label() + text;
 }
 
-bool PortRun::Report(Outcome outcome) {
+bool PortRun::Report(run::Outcome outcome) {
   feedback_.EndLine();
-  if (record_) record_->Keep(outcome);
+  std::string error;
+  const bool kept = run::KeepBoard(outcome, record_, setup_.receipts, setup_.file, adapter_, error);
   outcomes_.push_back(outcome);
   Screen& screen = setup_.screen;
   const bool failed = outcome.result != ProgramResult::Programmed;
@@ -162,12 +119,9 @@ bool PortRun::Report(Outcome outcome) {
   }
   if (!outcome.detail.empty()) screen.Failure(Labelled(outcome.detail));
   if (outcome.result && outcome.result != ProgramResult::CannotOpenPort)
-    screen.Info(Labelled(SummaryLine(outcome)));
+    screen.Info(Labelled(run::SummaryLine(outcome)));
   screen.Json(ResultObject(outcome, setup_.file));
-  std::string error;
-  if (!setup_.receipts || setup_.receipts->Append(ReceiptObject(outcome, setup_.file, adapter_), error)) {
-    return true;
-  }
+  if (kept) return true;
   screen.Json(ReceiptErrorObject(port_, error));
   screen.Alert(Labelled(error));
   return false;

@@ -9,34 +9,32 @@
 #include <ostream>
 #include <vector>
 
-#include "cli/Outcome.h"
 #include "cli/PortFeedback.h"
-#include "cli/ReceiptLog.h"
-#include "cli/RunRecord.h"
 #include "cli/Screen.h"
+#include "cli/ScreenNotices.h"
 #include "images/Images.h"
 #include "ports/PortInfo.h"
+#include "run/FileFacts.h"
+#include "run/Outcome.h"
+#include "run/ReceiptLog.h"
+#include "run/RecordSession.h"
 
 namespace qvr::cli {
 
 // What the downloads of every port share; nothing in it is written while they run.
 struct RunSetup {
   const Images& images;
-  const FileFacts& file;
+  const run::FileFacts& file;
   Screen& screen;
   const std::atomic<bool>& interrupted;
-  std::ostream* trace = nullptr;   // every byte on the wire, with --trace
-  bool station = false;            // --repeat: one board after another
-  std::optional<int> boards;       // --count: boards before the station ends
-  ReceiptLog* receipts = nullptr;  // --log
+  std::ostream* trace = nullptr;        // every byte on the wire, with --trace
+  bool station = false;                 // --repeat: one board after another
+  std::optional<int> boards;            // --count: boards before the station ends
+  run::ReceiptLog* receipts = nullptr;  // --log
 
   // --record: serial numbers and a row for each board.
-  const RunRecord* record = nullptr;
+  const run::RecordSession* record = nullptr;
 };
-
-// A station pauses this long after a failed board, so that the same board
-// is not tried again unnoticed.
-inline constexpr int FailedBoardPauseSeconds = 5;
 
 // The downloads into the devices on one port, on a thread of their own: the
 // port is opened first, so a port that cannot be opened is known before the
@@ -57,27 +55,25 @@ class PortRun {
   void Wait();
   const std::string& Port() const { return port_; }
   // Only after Wait().
-  const std::vector<Outcome>& Outcomes() const { return outcomes_; }
+  const std::vector<run::Outcome>& Outcomes() const { return outcomes_; }
 
  private:
   void Run(std::latch& opened, const std::shared_future<bool>& go);
   bool OpenPort(Downloader& downloader);
   void AdviseOnLatency(const ComPort& port);
   void Serve(Downloader& downloader);
-  bool AwaitPort(Downloader& downloader, const Outcome& outcome, int board);
-  Outcome ProgramDevice(Downloader& downloader);
-  bool PauseAfterFailure();
   std::string Labelled(const std::string& text) const;
   // False when the board's receipt could not be written.
-  bool Report(Outcome outcome);
+  bool Report(run::Outcome outcome);
 
   const RunSetup& setup_;
   const std::string port_;
-  const std::optional<PortDescription> adapter_;
+  std::optional<PortDescription> adapter_;  // with --log or --record; set on the port's thread
   PortFeedback feedback_;
+  ScreenNotices notices_;
   bool portOpen_ = false;
-  std::vector<Outcome> outcomes_;
-  BoardRecord* record_ = nullptr;  // with --record; lives on the port's thread
+  std::vector<run::Outcome> outcomes_;
+  run::BoardRecord* record_ = nullptr;  // with --record; lives on the port's thread
   std::unique_ptr<QThread> thread_;
 };
 

@@ -4,19 +4,20 @@
 #include <iostream>
 #include <latch>
 
-#include "cli/ExitCodes.h"
-#include "cli/ExitStatus.h"
-#include "cli/Interrupts.h"
 #include "cli/JsonEvents.h"
-#include "cli/LoadDiagnostics.h"
 #include "cli/PortList.h"
 #include "cli/PortRun.h"
-#include "cli/ReceiptLog.h"
-#include "cli/RunRecord.h"
-#include "cli/Tally.h"
+#include "cli/ScreenNotices.h"
 #include "download/ProgramMessages.h"
 #include "images/Images.h"
+#include "images/LoadDiagnostics.h"
 #include "images/LoadMessages.h"
+#include "run/ExitCodes.h"
+#include "run/ExitStatus.h"
+#include "run/Interrupts.h"
+#include "run/ReceiptLog.h"
+#include "run/RecordSession.h"
+#include "run/Tally.h"
 
 namespace qvr::cli {
 
@@ -52,10 +53,10 @@ std::string SinglePort(const Options& options) {
 // A file that did not load ends the run before any port is opened; its
 // message has been shown, `where` says where the file went wrong.
 int ReportFailureBeforePorts(Screen& screen, const Message& message, const std::string& where, int exitStatus,
-                             const Options& options, const FileFacts& file) {
+                             const Options& options, const run::FileFacts& file) {
   screen.Failure(where);
   const std::string port = SinglePort(options);
-  Outcome outcome{.port = port, .exitStatus = exitStatus, .message = message, .detail = where};
+  run::Outcome outcome{.port = port, .exitStatus = exitStatus, .message = message, .detail = where};
   QJsonObject result = ResultObject(outcome, file);
   if (port.empty()) result.remove("port");
   screen.Json(result);
@@ -75,7 +76,7 @@ bool AskForReset(Screen& screen, const Options& options, std::istream& in,
   screen.Prompt(reset.text);
   screen.Prompt(options.ports.size() > 1 ? "Press Enter when the devices are in bootstrap mode."
                                          : "Press Enter when the device is in bootstrap mode.");
-  return WaitForEnter(in, interrupted);
+  return run::WaitForEnter(in, interrupted);
 }
 
 // Opens every port, asks for the reset once, and lets the downloads go.
@@ -94,19 +95,19 @@ void RunAll(std::vector<std::unique_ptr<PortRun>>& runs, Screen& screen, const O
 // With several ports or at a station: how each port did and how all did.
 int Summarize(const std::vector<std::unique_ptr<PortRun>>& runs, Screen& screen, const Options& options,
               bool interrupted, bool receiptFailed) {
-  std::vector<Outcome> all;
-  std::vector<std::pair<std::string, Tally>> ports;
+  std::vector<run::Outcome> all;
+  std::vector<std::pair<std::string, run::Tally>> ports;
   for (const auto& run : runs) {
     all.insert(all.end(), run->Outcomes().begin(), run->Outcomes().end());
-    ports.emplace_back(run->Port(), Count(run->Outcomes()));
+    ports.emplace_back(run->Port(), run::Count(run->Outcomes()));
   }
-  const Tally tally = Count(all);
-  const int status = WithReceipts(TallyStatus(tally, interrupted), receiptFailed);
+  const run::Tally tally = run::Count(all);
+  const int status = run::WithReceipts(run::TallyStatus(tally, interrupted), receiptFailed);
   if (options.repeat) {
-    for (const auto& [port, portTally] : ports) screen.Info(StationLine(port, portTally));
+    for (const auto& [port, portTally] : ports) screen.Info(run::StationLine(port, portTally));
   }
-  const std::string line = TallyLine(tally);
-  if (status == ExitOk) {
+  const std::string line = run::TallyLine(tally);
+  if (status == run::ExitOk) {
     screen.Info(line);
   } else {
     screen.Failure(line);
@@ -117,8 +118,8 @@ int Summarize(const std::vector<std::unique_ptr<PortRun>>& runs, Screen& screen,
 
 }  // namespace
 
-int ProgramFile(const Options& options, Console console) {
-  const std::atomic<bool>& interrupted = CatchInterrupts();
+int ProgramFile(const Options& options, const run::RecordSettings& recordSettings, Console console) {
+  const std::atomic<bool>& interrupted = run::CatchInterrupts();
   const bool several = options.ports.size() > 1;
   Screen screen(console.out, console.err, StyleFor(options, console), options.quiet,
                 static_cast<int>(options.ports.size()), console.columns);
@@ -128,12 +129,12 @@ int ProgramFile(const Options& options, Console console) {
   images.Initialize(messages, options.kernel, &kernelReport);
   LoadReport report;
   images.LoadProgram(options.file, &report);
-  const FileFacts file = DescribeFiles(options.file, options.kernel, report);
+  const run::FileFacts file = run::DescribeFiles(options.file, options.kernel, report);
   // Start-up has said "Can not load 'Velkor.a20'": nothing may be sent, so
   // the tool stops before any prompt or port.
   if (!images.KernelLoaded) {
     return ReportFailureBeforePorts(screen, KernelLoadFailedMessage(),
-                                    LoadFailureWhere(options.kernel, kernelReport), ExitKernelNotLoaded,
+                                    LoadFailureWhere(options.kernel, kernelReport), run::ExitKernelNotLoaded,
                                     options, file);
   }
   if (!images.FileLoaded) {
@@ -141,22 +142,23 @@ int ProgramFile(const Options& options, Console console) {
     screen.Failure(message.text);
     screen.Json(MessageObject(SinglePort(options), message));
     return ReportFailureBeforePorts(screen, message, LoadFailureWhere(options.file, report),
-                                    ExitStatusFor(images.LoadStatus), options, file);
+                                    run::ExitStatusFor(images.LoadStatus), options, file);
   }
 
-  std::unique_ptr<ReceiptLog> receipts;
+  std::unique_ptr<run::ReceiptLog> receipts;
   if (!options.logFile.empty()) {
     std::string error;
-    receipts = ReceiptLog::Open(options.logFile, error);
+    receipts = run::ReceiptLog::Open(options.logFile, error);
     if (!receipts) {
       screen.Failure(error);
-      return ExitFileMissing;
+      return run::ExitFileMissing;
     }
   }
-  std::optional<Refusal> refusal;
-  const auto record = options.record.empty()
-                          ? nullptr
-                          : OpenRecord(options, file, report, images, screen, interrupted, refusal);
+  std::optional<run::Refusal> refusal;
+  ScreenNotices notices(screen, "");
+  const auto record = recordSettings.target.empty() ? nullptr
+                                                    : run::OpenRecord(recordSettings, file, report, images,
+                                                                      notices, interrupted, refusal);
   if (refusal) {
     screen.Failure(refusal->message.text);
     screen.Json(MessageObject(SinglePort(options), refusal->message));
@@ -180,13 +182,13 @@ int ProgramFile(const Options& options, Console console) {
   RunAll(runs, screen, options, console.in, interrupted);
   const bool receiptFailed = receipts && receipts->Failed();
   if (!several && !options.repeat)
-    return WithReceipts(runs.front()->Outcomes().back().exitStatus, receiptFailed);
+    return run::WithReceipts(runs.front()->Outcomes().back().exitStatus, receiptFailed);
   return Summarize(runs, screen, options, interrupted, receiptFailed);
 }
 
 int ListPorts(std::ostream& out) {
   PrintPortTable(ListedPorts(), out);
-  return ExitOk;
+  return run::ExitOk;
 }
 
 }  // namespace qvr::cli

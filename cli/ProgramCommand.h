@@ -3,6 +3,7 @@
 #include <iosfwd>
 
 #include "cli/Options.h"
+#include "run/RecordSettings.h"
 
 namespace qvr::cli {
 
@@ -15,8 +16,9 @@ struct Console {
 };
 
 // Loads the kernel and the program file, then programs the device on the
-// chosen port. Returns the exit status.
-int ProgramFile(const Options& options, Console console);
+// chosen port, keeping its boards in the record `record` names. Returns the
+// exit status.
+int ProgramFile(const Options& options, const run::RecordSettings& record, Console console);
 
 // Lists the machine's serial ports and what COM1..COM4 stand for.
 int ListPorts(std::ostream& out);

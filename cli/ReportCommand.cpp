@@ -1,14 +1,16 @@
+#include "cli/ReportCommand.h"
+
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QSqlDatabase>
 
-#include "cli/ExitCodes.h"
-#include "cli/LineRecord.h"
-#include "cli/RunRecord.h"
+#include "record/Boards.h"
 #include "record/Connection.h"
 #include "record/ReportViews.h"
 #include "record/Spool.h"
+#include "run/ExitCodes.h"
+#include "run/RecordSession.h"
 
 namespace qvr::cli {
 
@@ -16,7 +18,7 @@ namespace {
 
 // The receipts this station kept while the record could not be reached count too.
 void ReplaySpool(const Options& options, record::Connection& connection, std::ostream& err) {
-  const record::Spool spool(SpoolFolder(options), connection.GetTarget());
+  const record::Spool spool(run::SpoolFolder(options.spool), connection.GetTarget());
   QString error;
   QStringList unreadable;
   QSqlDatabase database = connection.Database();
@@ -35,6 +37,28 @@ bool WriteSvg(const Options& options, const record::Report& report, std::ostream
   return false;
 }
 
+// The table is written whole or not at all: a factory's system that reads it
+// never meets half a day. The exit status.
+int WriteCsv(const Options& options, QSqlDatabase& database, const QDateTime& since, std::ostream& err) {
+  QSaveFile file(QString::fromStdString(options.reportCsv));
+  QString error;
+  if (file.open(QIODevice::WriteOnly)) {
+    const auto write = [&](const std::string& text) {
+      file.write(text.data(), static_cast<qint64>(text.size()));
+    };
+    write(record::CsvHeader());
+    if (!record::ReadBoards(
+            database, since, [&](const record::BoardRow& row) { write(record::CsvLine(row)); }, error)) {
+      err << "Cannot read the boards for " << options.reportCsv << ": " << error.toStdString() << '\n';
+      return run::ExitRecordUnusable;
+    }
+    if (file.commit()) return run::ExitOk;
+  }
+  err << "Cannot write the table " << options.reportCsv << ": " << file.errorString().toStdString()
+      << "; check that its folder exists and may be written\n";
+  return run::ExitFileMissing;
+}
+
 }  // namespace
 
 int ReportRecord(const Options& options, std::ostream& out, std::ostream& err) {
@@ -43,13 +67,13 @@ int ReportRecord(const Options& options, std::ostream& out, std::ostream& err) {
   if (target->kind == record::Target::Kind::SQLite && !QFileInfo::exists(target->file)) {
     err << "There is no record at " << target->Name().toStdString()
         << ": a qvr-program run with --record makes it; check the name\n";
-    return ExitRecordUnusable;
+    return run::ExitRecordUnusable;
   }
   record::Connection connection(*target);
   QSqlDatabase database = connection.Database();
   if (!connection.Open(error)) {
-    err << error.toStdString() << ": " << ReachAdvice << '\n';
-    return ExitRecordUnusable;
+    err << error.toStdString() << ": " << run::ReachAdvice << '\n';
+    return run::ExitRecordUnusable;
   }
   ReplaySpool(options, connection, err);
   const QDateTime since =
@@ -57,7 +81,7 @@ int ReportRecord(const Options& options, std::ostream& out, std::ostream& err) {
   auto report = record::ReadReport(database, since, error);
   if (!report) {
     err << "Cannot read the record " << target->Name().toStdString() << ": " << error.toStdString() << '\n';
-    return ExitRecordUnusable;
+    return run::ExitRecordUnusable;
   }
   report->target = target->Name();
   if (options.json) {
@@ -65,8 +89,10 @@ int ReportRecord(const Options& options, std::ostream& out, std::ostream& err) {
   } else {
     record::PrintReport(*report, out);
   }
-  if (!options.reportSvg.empty() && !WriteSvg(options, *report, err)) return ExitFileMissing;
-  return ExitOk;
+  const int chart =
+      options.reportSvg.empty() || WriteSvg(options, *report, err) ? run::ExitOk : run::ExitFileMissing;
+  const int table = options.reportCsv.empty() ? run::ExitOk : WriteCsv(options, database, since, err);
+  return table != run::ExitOk ? table : chart;
 }
 
 }  // namespace qvr::cli

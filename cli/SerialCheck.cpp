@@ -1,22 +1,16 @@
 #include "cli/SerialCheck.h"
 
-#include "cli/ExitCodes.h"
-#include "cli/RunRecord.h"
+#include "cli/RecordOptions.h"
 #include "download/ProgramRecords.h"
 #include "download/Wire.h"
 #include "images/HexFormat.h"
+#include "run/ExitCodes.h"
+#include "run/RecordSession.h"
+#include "run/SerialFit.h"
 
 namespace qvr::cli {
 
 namespace {
-
-std::string PlaceRange(const SerialPlace& place) {
-  return HexText(place.address, 4) + "-" + HexText(place.address + SerialWidth(place) - 1, 4);
-}
-
-std::string RangeText(const AddressRange& range) {
-  return HexText(range.first, 4) + "-" + HexText(range.last, 4);
-}
 
 // Which data record carries the number, and whether the file fills it already.
 std::string CarrierLine(const SerialPlace& place, const Image& image) {
@@ -29,47 +23,47 @@ std::string CarrierLine(const SerialPlace& place, const Image& image) {
 
 // The number the next board gets: from the record when there is one, else the start of a new series.
 std::optional<qint64> NextNumber(const Options& options, std::ostream& out, std::ostream& err) {
-  if (!options.record.empty()) return RecordedNextSerial(options, out, err);
-  out << "The next board gets " << options.serialStart << ", the first of a new series (--serial-start)\n";
-  return options.serialStart;
+  run::NextSerial next{.number = options.serialStart, .newSeries = true};
+  if (!options.record.empty()) {
+    std::string error;
+    const auto recorded = run::RecordedNextSerial(RecordSettingsOf(options), options.file, error);
+    if (!recorded) {
+      err << error << '\n';
+      return std::nullopt;
+    }
+    next = *recorded;
+  }
+  out << "The next board gets " << next.number
+      << (next.newSeries ? ", the first of a new series (--serial-start)"
+                         : ", from the record " + next.recordName)
+      << '\n';
+  return next.number;
 }
 
 }  // namespace
-
-std::optional<std::string> SerialOverlapFault(const SerialPlace& place, const LoadReport& program) {
-  const auto overlap = OverlappedData(program, place);
-  if (!overlap) return std::nullopt;
-  return "The serial number at " + PlaceRange(place) + " would overwrite the program's data at " +
-         RangeText(*overlap) + ": choose an address the file leaves free, or give --serial-overwrite";
-}
-
-std::string TooLargeText(qint64 next, const SerialPlace& place) {
-  return "The next serial number, " + std::to_string(next) + ", does not fit " +
-         SerialPlaceText(place).substr(5) + " (at most " + std::to_string(LargestSerial(place)) + ")";
-}
 
 int CheckSerial(const Options& options, std::ostream& out, std::ostream& err) {
   const SerialPlace& place = *options.serial;
   Image image;
   LoadReport report;
   LoadHexFile(options.file, image, 0, &report);
-  out << "Serial number: " << SerialWidth(place) << " bytes at " << PlaceRange(place) << " ("
+  out << "Serial number: " << SerialWidth(place) << " bytes at " << run::PlaceRange(place) << " ("
       << SerialPlaceText(place).substr(5) << ")\n"
       << CarrierLine(place, image) << '\n';
-  if (const auto overlap = SerialOverlapFault(place, report)) {
+  if (const auto overlap = run::SerialOverlapFault(place, report)) {
     if (!options.serialOverwrite) {
       err << *overlap << '\n';
-      return ExitSerialOverlap;
+      return run::ExitSerialOverlap;
     }
     out << "It replaces the program's data there (--serial-overwrite)\n";
   }
   const auto next = NextNumber(options, out, err);
-  if (!next) return ExitNoSerialNumber;
+  if (!next) return run::ExitNoSerialNumber;
   if (*next > LargestSerial(place)) {
-    err << TooLargeText(*next, place) << ": choose a wider --serial format\n";
-    return ExitNoSerialNumber;
+    err << run::TooLargeText(*next, place) << ": choose a wider --serial format\n";
+    return run::ExitNoSerialNumber;
   }
-  return ExitOk;
+  return run::ExitOk;
 }
 
 }  // namespace qvr::cli

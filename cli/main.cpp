@@ -3,15 +3,16 @@
 #include <iostream>
 
 #include "cli/CheckCommand.h"
-#include "cli/ExitCodes.h"
 #include "cli/JobSettings.h"
 #include "cli/Options.h"
 #include "cli/ProgramCommand.h"
 #include "cli/RawArguments.h"
-#include "cli/RunRecord.h"
+#include "cli/RecordOptions.h"
+#include "cli/ReportCommand.h"
 #include "cli/SerialCheck.h"
 #include "cli/Terminal.h"
 #include "common/Version.h"
+#include "run/ExitCodes.h"
 
 using namespace qvr::cli;
 
@@ -41,24 +42,25 @@ int main(int argc, char** argv) {
   auto options = ParseOptions(arguments.Text(), error);
   if (!options) {
     std::cerr << "qvr-program: " << error << ". Try 'qvr-program --help'.\n";
-    return ExitUsage;
+    return qvr::run::ExitUsage;
   }
   TakeFileNamesAsGiven(*options, arguments);
-  if (!options->jobFile.empty() && !TakeJob(*options, error)) {
+  qvr::run::RecordSettings record = RecordSettingsOf(*options);
+  if (!options->jobFile.empty() && !TakeJob(*options, record, error)) {
     std::cerr << "qvr-program: " << error << '\n';
-    return ExitUsage;
+    return qvr::run::ExitUsage;
   }
   switch (options->command) {
     case Command::Help:
       std::cout << HelpText();
-      return ExitOk;
+      return qvr::run::ExitOk;
     case Command::Version:
       std::cout << qvr::VersionLine("qvr-program");
-      return ExitOk;
+      return qvr::run::ExitOk;
     case Command::Check: {
       const int status = CheckFile(options->file, std::cout, std::cerr);
       CheckKernel(options->kernel, std::cout, std::cerr);
-      if (status != ExitOk || !options->serial) return status;
+      if (status != qvr::run::ExitOk || !options->serial) return status;
       return CheckSerial(*options, std::cout, std::cerr);
     }
     case Command::ListPorts:
@@ -66,7 +68,8 @@ int main(int argc, char** argv) {
     case Command::Report:
       return ReportRecord(*options, std::cout, std::cerr);
     case Command::Program:
-      return ProgramFile(*options, {std::cin, std::cout, std::cerr, ErrorsGoToTerminal(), TerminalColumns()});
+      return ProgramFile(*options, record,
+                         {std::cin, std::cout, std::cerr, ErrorsGoToTerminal(), TerminalColumns()});
   }
-  return ExitUsage;
+  return qvr::run::ExitUsage;
 }

@@ -23,6 +23,7 @@ ProgramResult Downloader::ProgramDevice() {
   // A port that failed under us is closed, so the next press opens it afresh.
   try {
     ComPort1.Open();
+    run_.onNetwork = ComPort1.OnNetwork();
     if (!ComPort1.Connected()) return ReportCannotOpen();
     return RunOnOpenPort();
   } catch (const PortError& error) {

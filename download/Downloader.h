@@ -55,16 +55,19 @@ struct RunDetail {
   int recordsAcknowledged = 0;
   std::size_t recordOffset = 0;  // where the last data record sent starts
   std::size_t bytesSent = 0;
+  bool onNetwork = false;  // the port is on a serial device server: its faults are the network's
 };
 
-// Talks to one QVR device in bootstrap mode over ComPort1: the byte link
+// Talks to one QVR device in bootstrap mode over ComPort1, the port it is
+// handed, which its owner names and which outlives it: the byte link
 // (ByteLink.cpp), the kernel transfer (KernelTransfer.cpp), the program
 // transfer (ProgramTransfer.cpp) and the whole programming sequence
 // (Downloader.cpp). It reads the images and never changes them, so several
 // downloads, one per port and thread, can share one Images.
 class Downloader {
  public:
-  Downloader(const Images& images, Feedback& feedback) : images_(images), feedback_(feedback) {}
+  Downloader(ComPort& port, const Images& images, Feedback& feedback)
+      : ComPort1(port), images_(images), feedback_(feedback) {}
 
   // Sends one byte.
   void Tx(std::uint8_t byte);
@@ -94,7 +97,7 @@ class Downloader {
     ComPort1.SetInterruptFlag(flag);
   }
 
-  ComPort ComPort1{WireLine};
+  ComPort& ComPort1;
   TransferResult TransferStatus = TransferResult::Ok;
   RxResult RxError = RxResult::Received;
   // After TransferProgram ended out of step: the byte and where it came; else empty.
@@ -109,8 +112,8 @@ class Downloader {
   ProgramResult ProgramResultOfTransfer() const;
 
   // The byte link (ByteLink.cpp).
-  // Rx for the device's answer; `answer` is the byte it should be (the echo
-  // of a kernel byte, AA), which tells a late probe reply from the answer.
+  // Rx for the device's answer; `answer` is the byte it should be (AA for the
+  // sync, the echo of a kernel byte), which tells a late probe reply from the answer.
   std::uint8_t AwaitAnswer(std::uint16_t timeoutMs, std::uint8_t answer);
   std::optional<std::uint8_t> TakeWaitingByte();
   void DropLateProbeRepliesBeforeSync();

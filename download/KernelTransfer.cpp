@@ -2,9 +2,10 @@
 
 namespace qvr {
 
+// Every byte here is the erase result: no late probe reply is owed any more.
 void Downloader::AwaitEraseResult() {
   EnterPhase(Phase::Erase);
-  const std::uint8_t reply = AwaitAnswer(EraseReplyMs, EraseDone);
+  const std::uint8_t reply = Rx(EraseReplyMs);
   if (RxError == RxResult::Received && reply != EraseDone) TransferStatus = TransferResult::EraseError;
 }
 
@@ -28,9 +29,11 @@ void Downloader::TransferKernel() {
     ShowProgress(static_cast<int>(i + 1), static_cast<int>(i + 1));
     if (RxError != RxResult::Received) break;
   }
+  // The kernel's echoes take over 2 s on the line, longer than any probe
+  // reply comes late: a byte that comes now is the device's own.
+  lateProbeReplies_.Settle();
   if (RxError == RxResult::Received) AwaitEraseResult();
   if (RxError != RxResult::Received) TransferStatus = TransferResult::NoResponse;
-  lateProbeReplies_.Settle();
   EndProgress();
 }
 

@@ -12,9 +12,11 @@ namespace qvr {
 // Such a reply has the value of the reply that answered the probe. Nothing
 // else on the line tells it apart from an answer, so it is dropped only where
 // it cannot be the answer: a byte with the probe reply's value where another
-// byte is awaited (AA for the sync and the erase result, the echo of a kernel
-// byte), while a reply is owed. Once the erase result is in, none is owed: a
-// byte nobody asked for is a fault from then on.
+// byte is awaited (AA for the sync, the echo of a kernel byte), while a reply
+// is owed. The kernel's echoes take over 2 s on the line, longer than any
+// probe reply comes late: once they are in, none is owed. The erase result is
+// the device's own, whatever its value, and a byte nobody asked for is a fault
+// from then on.
 class LateProbeReplies {
  public:
   // The probe was answered on attempt `attempt` by `reply`.

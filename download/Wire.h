@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
+// Phase's steps share their names with the bytes below: declared first, they
+// are not taken for shadowing them, whichever header a file includes first.
+#include "download/Feedback.h"
 #include "images/Image.h"
 #include "ports/LineSettings.h"
 
@@ -52,10 +55,5 @@ inline constexpr std::size_t EndRecordLength = sizeof(EndRecord) - 1;
 // The kernel's length and its bytes are each answered: the exchanges a USB
 // adapter's latency timer holds back, besides the records.
 inline constexpr std::size_t KernelHandshakes = sizeof KernelLength + KernelSize;
-
-// How long `bytes` take on the line, in seconds.
-inline constexpr double LineSeconds(std::size_t bytes) {
-  return static_cast<double>(bytes) * BitsPerByte / WireLine.baud;
-}
 
 }  // namespace qvr

@@ -61,7 +61,8 @@ Session Run(const Images& images, const DeviceScript& script, DeviceRoute route)
   test::RecordingFeedback feedback;
   Session session{};
   session.port = bridge ? bridge->Url() : device.Path();
-  Downloader downloader(images, feedback);
+  ComPort comPort{WireLine};
+  Downloader downloader(comPort, images, feedback);
   downloader.SetWireObserver(&session.times);
   downloader.ComPort1.SetPort(session.port);
   session.start = Clock::now();

@@ -1,31 +1,16 @@
 #include "job/JobRules.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "images/SerialNumber.h"
-#include "ports/NetworkAddress.h"
-#include "ports/PortError.h"
 #include "ports/PortName.h"
 
 namespace qvr {
 
 namespace {
-
-constexpr char PortForms[] =
-    "use a device path (/dev/ttyUSB0), COM1..COMn, tcp://HOST:PORT, rfc2217://HOST:PORT or usb:SERIAL (the "
-    "serial number of a USB adapter, as qvr-program --list-ports shows it)";
-
-// COM1 to COM999, as the ports take them: upper case, no leading zero.
-bool IsComName(const std::string& port) {
-  if (port.size() < 4 || port.size() > 6 || !port.starts_with("COM") || port[3] == '0') return false;
-  return std::all_of(port.begin() + 3, port.end(),
-                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
-}
 
 // The type is looked at first: opening a FIFO would wait for its writer.
 std::optional<std::string> UnreadableReason(const std::string& path) {
@@ -50,16 +35,13 @@ std::optional<std::string> SlotFault(const JobSlot& slot, std::size_t index) {
   return std::nullopt;
 }
 
-// Two names for one device (a symlink in /dev/serial/by-id and the device it
-// points to) are one port. A COMn that QVR_COMn points at an adapter not
-// plugged in, or at a malformed address, is told when its slot opens it.
+// Two names for one device (com1 and COM1, a symlink in /dev/serial/by-id
+// and the device it points to) are one port. A COMn that QVR_COMn points at
+// an adapter not plugged in, or at a malformed address, is told when its
+// slot opens it.
 std::string PortIdentity(const std::string& port) {
-  if (NamesUsbAdapter(port) || NamesNetworkPort(port)) return port;
-  try {
-    return ResolvePort(port).device;
-  } catch (const PortError&) {
-    return port;
-  }
+  const PortAddress address = ResolvePort(port);
+  return address.OnNetwork() || !address.fault.empty() ? address.name : address.device;
 }
 
 std::optional<std::string> TwiceFault(const Job& job) {
@@ -96,18 +78,9 @@ std::optional<std::string> RecordFault(const Job& job) {
 }  // namespace
 
 std::optional<std::string> PortFault(const std::string& port) {
-  if (port.empty()) return std::string("no port: ") + PortForms;
-  if (NamesUsbAdapter(port)) {
-    if (port.size() > std::strlen(UsbAdapterPrefix)) return std::nullopt;
-    return "usb: needs the serial number of the USB adapter, as qvr-program --list-ports shows it";
-  }
-  if (NamesNetworkPort(port)) {
-    std::string error;
-    if (ParseNetworkAddress(port, error)) return std::nullopt;
-    return error;
-  }
-  if (port.starts_with('/') || IsComName(port)) return std::nullopt;
-  return "\"" + port + "\" is not a port: " + PortForms;
+  std::string error;
+  if (ParsePortName(port, error)) return std::nullopt;
+  return error;
 }
 
 std::optional<std::string> JobFault(const Job& job) {

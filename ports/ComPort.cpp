@@ -5,6 +5,7 @@
 namespace qvr {
 
 std::unique_ptr<PortBackend> OpenPortBackend(const PortAddress& port, const PortOptions& options) {
+  if (!port.fault.empty()) throw PortError(port.fault);
   switch (port.kind) {
     case PortKind::Serial:
       return OpenSerialPort(port, options);
@@ -21,15 +22,24 @@ void ComPort::SetPort(const std::string& name) {
   const bool wasOpen = Connected();
   Close();
   name_ = name;
+  address_.reset();
+  addressOpened_ = false;
   if (wasOpen) Open();
+}
+
+const PortAddress& ComPort::Address() const {
+  if (!address_) address_ = ResolvePort(name_);
+  return *address_;
 }
 
 void ComPort::Open() {
   if (Connected()) return;
   backend_.reset();
   openError_.clear();
+  if (addressOpened_) address_.reset();
+  addressOpened_ = true;
   try {
-    backend_ = OpenPortBackend(ResolvePort(name_), options_);
+    backend_ = OpenPortBackend(Address(), options_);
   } catch (const PortError& error) {
     openError_ = error.what();
   }

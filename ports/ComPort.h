@@ -9,9 +9,9 @@
 
 namespace qvr {
 
-// The port a download speaks to, by name: "COM1".."COM4", a device path or
-// a network port. Opening resolves the name and picks the backend; a port
-// that cannot be opened stays closed and OpenError() says why.
+// The port a download speaks to, by name: COM1..COM256, a device path, a
+// network port or a USB adapter. Opening picks the backend for what the name
+// stands for; a port that cannot be opened stays closed and OpenError() says why.
 class ComPort {
  public:
   explicit ComPort(LineSettings line) : options_{.line = line} {}
@@ -19,8 +19,13 @@ class ComPort {
   // Renaming an open port closes it and opens the new one.
   void SetPort(const std::string& name);
   const std::string& Port() const { return name_; }
-  // True when the name stands for a port on a serial device server.
-  bool OnNetwork() const { return NamesNetworkPort(DeviceForPort(name_)); }
+  // What the name stands for: where the port was last opened, or, until it
+  // is opened again, where it will be. The name is resolved once for each
+  // open, so that a device that moved (an adapter plugged into another
+  // socket, a port come back after it was gone) is opened where it is now.
+  const PortAddress& Address() const;
+  // True when the port is on a serial device server.
+  bool OnNetwork() const { return Address().OnNetwork(); }
 
   // Does nothing when already open. A line that hung up while idle counts
   // as closed and is opened afresh. Throws Interrupted when the user stops
@@ -50,7 +55,10 @@ class ComPort {
   PortBackend& OpenBackend();
 
   PortOptions options_;
-  std::string name_ = "COM1";
+  std::string name_ = ComPortName(1);
+  // The resolution of name_ that the next open takes, or that the last one took.
+  mutable std::optional<PortAddress> address_;
+  bool addressOpened_ = false;  // the next open resolves the name anew
   std::string openError_;
   std::unique_ptr<PortBackend> backend_;
 };

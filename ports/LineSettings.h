@@ -14,9 +14,9 @@ struct LineSettings {
 // A start bit, eight data bits and a stop bit.
 inline constexpr int BitsPerByte = 10;
 
-// How long `bytes` take on the line.
-inline constexpr std::chrono::microseconds LineTime(const LineSettings& line, std::size_t bytes) {
-  return std::chrono::microseconds(static_cast<long long>(bytes) * BitsPerByte * 1'000'000 / line.baud);
+// How long `bytes` take on the line, in seconds.
+inline constexpr std::chrono::duration<double> LineTime(const LineSettings& line, std::size_t bytes) {
+  return std::chrono::duration<double>(static_cast<double>(bytes) * BitsPerByte / line.baud);
 }
 
 }  // namespace qvr

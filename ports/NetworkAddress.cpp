@@ -71,6 +71,12 @@ bool SplitHostAndPort(std::string_view rest, std::string_view& host, std::string
 
 bool NamesNetworkPort(const std::string& name) { return SchemeOf(name) != nullptr; }
 
+std::optional<NetworkProtocol> NetworkProtocolOf(const std::string& name) {
+  const Scheme* scheme = SchemeOf(name);
+  if (scheme == nullptr) return std::nullopt;
+  return scheme->protocol;
+}
+
 std::optional<NetworkAddress> ParseNetworkAddress(const std::string& name, std::string& error) {
   const Scheme* scheme = SchemeOf(name);
   if (scheme == nullptr) {

@@ -21,6 +21,9 @@ struct NetworkAddress {
 // True when `name` starts with one of the network schemes, so that no local
 // device of that name is looked for.
 bool NamesNetworkPort(const std::string& name);
+// The protocol the scheme of `name` stands for, well formed or not; nothing
+// when it names no network port.
+std::optional<NetworkProtocol> NetworkProtocolOf(const std::string& name);
 
 // "tcp://HOST:PORT", "socket://HOST:PORT" or "rfc2217://HOST:PORT", with an
 // IPv6 host in brackets and a port from 1 to 65535. Returns nullopt and says

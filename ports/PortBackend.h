@@ -48,8 +48,8 @@ class PortBackend {
   virtual std::optional<AdapterLatency> Latency() const { return std::nullopt; }
 };
 
-// Opens `port` by the backend its kind needs; throws PortError, or
-// Interrupted when the user stops it.
+// Opens `port` by the backend its kind needs; throws PortError (its fault,
+// when it has one), or Interrupted when the user stops it.
 std::unique_ptr<PortBackend> OpenPortBackend(const PortAddress& port, const PortOptions& options);
 
 // The backends, one file each.

@@ -2,8 +2,6 @@
 
 #include <QSerialPortInfo>
 
-#include "ports/PortError.h"
-
 namespace qvr {
 
 namespace {
@@ -44,19 +42,11 @@ std::optional<std::string> DeviceWithSerialNumber(const std::vector<PortDescript
 }
 
 std::optional<PortDescription> DescribeSerialPort(const PortAddress& port) {
-  if (port.kind != PortKind::Serial) return std::nullopt;
+  if (port.kind != PortKind::Serial || !port.fault.empty()) return std::nullopt;
   for (PortDescription& listed : AvailablePorts()) {
     if (listed.device == port.device) return std::move(listed);
   }
   return std::nullopt;
-}
-
-std::optional<PortDescription> DescribePort(const std::string& name) {
-  try {
-    return DescribeSerialPort(ResolvePort(name));
-  } catch (const PortError&) {
-    return std::nullopt;  // opening the port says why
-  }
 }
 
 }  // namespace qvr

@@ -32,12 +32,7 @@ std::optional<std::string> DeviceWithSerialNumber(const std::vector<PortDescript
                                                   const std::string& serialNumber);
 
 // The system's description of the serial port `port`; nothing for a port the
-// system does not list, or a network port.
+// system does not list, a USB adapter that is not plugged in, or a network port.
 std::optional<PortDescription> DescribeSerialPort(const PortAddress& port);
-
-// The system's description of the serial port that `name` stands for; nothing
-// for a network port, a port the system does not list, or a USB adapter that
-// is not plugged in.
-std::optional<PortDescription> DescribePort(const std::string& name);
 
 }  // namespace qvr

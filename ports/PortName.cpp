@@ -1,28 +1,58 @@
 #include "ports/PortName.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
-#include "ports/PortError.h"
 #include "ports/PortInfo.h"
 
 namespace qvr {
 
 namespace {
 
-#ifndef _WIN32
-// The n of "COMn", or 0 when the name is not of that form.
-int ComPortNumber(const std::string& name) {
-  if (name.size() < 4 || name.size() > 6 || name.compare(0, 3, "COM") != 0) return 0;
-  int number = 0;
-  for (std::size_t i = 3; i < name.size(); ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(name[i]))) return 0;
-    number = number * 10 + (name[i] - '0');
-  }
-  return number;
+constexpr char PortForms[] =
+    "use a device path (/dev/ttyUSB0), COM1..COM256, tcp://HOST:PORT, rfc2217://HOST:PORT or usb:SERIAL (the "
+    "serial number of a USB adapter, as qvr-program --list-ports shows it)";
+
+bool IsDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(),
+                                      [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
-#endif
+
+// "COM" in any case, then digits: a name of the PC's serial ports, right or wrong.
+bool LooksLikeComPort(std::string_view text) {
+  if (text.size() < 4) return false;
+  const std::string_view prefix = text.substr(0, 3);
+  const bool com = std::equal(prefix.begin(), prefix.end(), "COM", [](char a, char b) {
+    return std::toupper(static_cast<unsigned char>(a)) == b;
+  });
+  return com && IsDigits(text.substr(3));
+}
+
+// The n of a name that looks like COMn; 0 when it is out of range.
+int ComNumberOf(std::string_view text) {
+  std::string_view digits = text.substr(3);
+  digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size()));
+  if (digits.empty() || digits.size() > 3) return 0;
+  const int number = std::stoi(std::string(digits));
+  return number <= LargestComPort ? number : 0;
+}
+
+std::optional<std::string> ParseComPortName(const std::string& text, std::string& error) {
+  const int number = ComNumberOf(text);
+  if (number == 0) {
+    error = "\"" + text + "\" is not a port: the PC's serial ports are COM1 to COM" +
+            std::to_string(LargestComPort);
+    return std::nullopt;
+  }
+  if (text[3] == '0') {
+    error = "\"" + text + "\" is not a port: write " + ComPortName(number);
+    return std::nullopt;
+  }
+  return ComPortName(number);
+}
 
 // One device has many names (/dev/serial/by-id/... and /dev/ttyUSB0, a
 // symlink and the pty it points to); it is opened and locked by its own.
@@ -37,47 +67,89 @@ std::string ResolvedDevice(const std::string& path) {
 #endif
 }
 
+PortKind KindOf(const std::string& device) {
+  const std::optional<NetworkProtocol> protocol = NetworkProtocolOf(device);
+  if (!protocol) return PortKind::Serial;
+  return *protocol == NetworkProtocol::Rfc2217 ? PortKind::Rfc2217 : PortKind::RawTcp;
+}
+
 // The device the adapter is on now; it moves when the adapter is plugged into another socket.
-std::string UsbAdapterDevice(const std::string& name) {
-  const std::string serial = name.substr(sizeof UsbAdapterPrefix - 1);
-  if (const auto device = DeviceWithSerialNumber(AvailablePorts(), serial)) return *device;
-  throw PortError(name + ": no USB serial adapter with serial number '" + serial +
-                  "' is plugged in: plug it in, or see qvr-program --list-ports for the serial numbers of "
-                  "those that are");
+void FindUsbAdapter(const std::string& device, PortAddress& port) {
+  const std::string serial = device.substr(sizeof UsbAdapterPrefix - 1);
+  const std::optional<std::string> found = DeviceWithSerialNumber(AvailablePorts(), serial);
+  if (!found) {
+    port.fault = device + ": no USB serial adapter with serial number '" + serial +
+                 "' is plugged in: plug it in, or see qvr-program --list-ports for the serial numbers of "
+                 "those that are";
+    return;
+  }
+  port.device = ResolvedDevice(*found);
+  port.description = port.name + " (" + port.device + ")";
+}
+
+void FindServer(const std::string& device, PortAddress& port) {
+  std::string error;
+  if (const std::optional<NetworkAddress> server = ParseNetworkAddress(device, error)) {
+    port.server = *server;
+  } else {
+    port.fault = device == port.name ? error : port.name + " (" + error + ")";
+  }
 }
 
 }  // namespace
 
+std::string ComPortName(int number) { return "COM" + std::to_string(number); }
+
+std::optional<std::string> ParsePortName(const std::string& text, std::string& error) {
+  if (text.empty()) {
+    error = std::string("no port: ") + PortForms;
+    return std::nullopt;
+  }
+  if (NamesUsbAdapter(text)) {
+    if (text.size() > sizeof UsbAdapterPrefix - 1) return text;
+    error = "usb: needs the serial number of the USB adapter, as qvr-program --list-ports shows it";
+    return std::nullopt;
+  }
+  if (NamesNetworkPort(text)) {
+    if (ParseNetworkAddress(text, error)) return text;
+    return std::nullopt;
+  }
+  if (LooksLikeComPort(text)) return ParseComPortName(text, error);
+  if (std::filesystem::path(text).is_absolute()) return text;
+  error = "\"" + text + "\" is not a port: " + PortForms;
+  return std::nullopt;
+}
+
 bool NamesUsbAdapter(const std::string& name) { return name.starts_with(UsbAdapterPrefix); }
 
 std::string DeviceForPort(const std::string& name) {
+  if (!LooksLikeComPort(name)) return name;
+  std::string error;
+  const std::optional<std::string> comName = ParseComPortName(name, error);
+  if (!comName) return name;
 #ifdef _WIN32
-  return name;
+  return *comName;
 #else
-  const int number = ComPortNumber(name);
-  if (number == 0) return name;
-  if (const char* mapped = std::getenv(("QVR_" + name).c_str()); mapped && *mapped) return mapped;
-  return "/dev/ttyS" + std::to_string(number - 1);
+  if (const char* mapped = std::getenv(("QVR_" + *comName).c_str()); mapped && *mapped) return mapped;
+  return "/dev/ttyS" + std::to_string(ComNumberOf(*comName) - 1);
 #endif
 }
 
-PortAddress ResolvePort(const std::string& name) {
-  const std::string device = DeviceForPort(name);
-  PortAddress port{.name = name, .description = device == name ? name : name + " (" + device + ")"};
-  if (NamesUsbAdapter(device)) {
-    port.device = ResolvedDevice(UsbAdapterDevice(device));
-    port.description = name + " (" + port.device + ")";
-    return port;
-  }
-  if (!NamesNetworkPort(device)) {
-    port.device = ResolvedDevice(device);
-    return port;
-  }
+PortAddress ResolvePort(const std::string& text) {
   std::string error;
-  const std::optional<NetworkAddress> server = ParseNetworkAddress(device, error);
-  if (!server) throw PortError(device == name ? error : name + " (" + error + ")");
-  port.kind = server->protocol == NetworkProtocol::Rfc2217 ? PortKind::Rfc2217 : PortKind::RawTcp;
-  port.server = *server;
+  const std::optional<std::string> name = ParsePortName(text, error);
+  if (!name) return {.name = text, .kind = KindOf(text), .description = text, .fault = error};
+  const std::string device = DeviceForPort(*name);
+  PortAddress port{.name = *name,
+                   .kind = KindOf(device),
+                   .description = device == *name ? *name : *name + " (" + device + ")"};
+  if (port.OnNetwork()) {
+    FindServer(device, port);
+  } else if (NamesUsbAdapter(device)) {
+    FindUsbAdapter(device, port);
+  } else {
+    port.device = ResolvedDevice(device);
+  }
   return port;
 }
 

@@ -1,10 +1,26 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "ports/NetworkAddress.h"
 
 namespace qvr {
+
+// The PC's serial ports are COM1 to COM256, as Windows numbers them.
+inline constexpr int LargestComPort = 256;
+
+// "COM3" for the PC's serial port 3.
+std::string ComPortName(int number);
+
+// The one grammar of port names, for the command line, job files, the window
+// and the resolver alike: COM1..COM256 in any case ("com1" is COM1, as
+// Windows has it) and without a leading zero, a device path (/dev/ttyUSB0),
+// a network port (tcp://HOST:PORT, socket://HOST:PORT, rfc2217://HOST:PORT)
+// or a USB adapter (usb:SERIAL). Returns the name as the ports take it
+// ("COM1" for "com1"; any other as it is), or nothing with `error` saying
+// what is wrong and what to write instead.
+std::optional<std::string> ParsePortName(const std::string& text, std::string& error);
 
 enum class PortKind {
   Serial,   // a serial port of this PC
@@ -15,17 +31,22 @@ enum class PortKind {
 // A port name resolved once into what it stands for; the backends take this
 // and never look at the name or the environment again.
 struct PortAddress {
-  std::string name;  // as the user gave it: "COM1", "/dev/ttyUSB0", "tcp://lab-box:7001"
+  std::string name;  // as the ports take it: "COM1", "/dev/ttyUSB0", "tcp://lab-box:7001"
   PortKind kind = PortKind::Serial;
   std::string device;     // Serial: the device, every symlink resolved, so it has one lock whatever its name
   NetworkAddress server;  // RawTcp, Rfc2217
   // How messages name the port: "COM1 (/dev/ttyUSB0)" when the name stands
   // for another, else the name.
   std::string description;
+  // Why it cannot be opened, naming it: a name of no known form, a malformed
+  // network port, a USB adapter that is not plugged in; empty when it can be tried.
+  std::string fault;
+
+  bool OnNetwork() const { return kind != PortKind::Serial; }
 };
 
-// What a port name stands for before anything is opened. "COM1".."COMn"
-// name the PC's serial ports: on Linux COMn is /dev/ttyS(n-1) unless the
+// What a port name stands for before anything is opened. COM1..COM256 name
+// the PC's serial ports: on Linux COMn is /dev/ttyS(n-1) unless the
 // environment variable QVR_COMn names another device or a network port
 // (QVR_COM1=/dev/ttyUSB0); on Windows COMn is the port itself. Any other name
 // is a device path, a network port or a USB adapter and stands for itself.
@@ -36,8 +57,8 @@ std::string DeviceForPort(const std::string& name);
 inline constexpr char UsbAdapterPrefix[] = "usb:";
 bool NamesUsbAdapter(const std::string& name);
 
-// Resolves `name`; throws PortError naming it when it is a malformed network
-// port, or a USB adapter that is not plugged in.
+// Resolves `name`: what it stands for now, where a USB adapter is plugged in
+// now. Whatever keeps it from being opened is in the address's fault.
 PortAddress ResolvePort(const std::string& name);
 
 }  // namespace qvr

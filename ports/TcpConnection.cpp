@@ -72,7 +72,8 @@ void TcpConnection::SleepUntil(Deadline::Clock::time_point end) const {
 
 void TcpConnection::SendToLine(const std::vector<std::uint8_t>& bytes, std::size_t lineBytes) {
   Send(bytes, "cannot write");
-  lineFree_ = std::max(lineFree_, Deadline::Clock::now()) + LineTime(options_.line, lineBytes);
+  lineFree_ = std::max(lineFree_, Deadline::Clock::now()) +
+              std::chrono::ceil<Deadline::Clock::duration>(LineTime(options_.line, lineBytes));
 }
 
 void TcpConnection::NoteDeviceByte() { lineFree_ = std::min(lineFree_, Deadline::Clock::now()); }

@@ -35,11 +35,11 @@ std::optional<T> NumberFrom(const QJsonValue& value) {
 
 }  // namespace
 
-const char* const BoardColumns[19] = {
-    "id",          "serial",       "serial_place",         "station",       "port",
-    "adapter",     "program_file", "program_sha256",       "kernel_sha256", "started_at",
-    "finished_at", "result",       "exit_status",          "phase",         "message",
-    "detail",      "records_sent", "records_acknowledged", "tool_version",
+const char* const BoardColumns[23] = {
+    "id",           "serial",         "serial_place",  "station",    "port",         "adapter",
+    "program_file", "program_sha256", "kernel_sha256", "started_at", "finished_at",  "result",
+    "exit_status",  "phase",          "message",       "detail",     "records_sent", "records_acknowledged",
+    "tool_version", "operator",       "lot",           "slot",       "board_id",
 };
 
 QVariantList BoardValues(const BoardRow& row) {
@@ -61,7 +61,46 @@ QVariantList BoardValues(const BoardRow& row) {
           TextOrNull(row.detail),
           row.recordsSent,
           row.recordsAcknowledged,
-          row.toolVersion};
+          row.toolVersion,
+          TextOrNull(row.operatorName),
+          TextOrNull(row.lot),
+          TextOrNull(row.slot),
+          TextOrNull(row.boardId)};
+}
+
+BoardRow BoardFromQuery(const QSqlQuery& query) {
+  const auto text = [&](int column) { return query.value(column).toString(); };
+  const auto number = [&](int column) -> std::optional<qint64> {
+    if (query.value(column).isNull()) return std::nullopt;
+    return query.value(column).toLongLong();
+  };
+  const auto time = [&](int column) {
+    return query.value(column).isNull() ? QDateTime() : query.value(column).toDateTime().toUTC();
+  };
+  const std::optional<qint64> exitStatus = number(12);
+  return {.id = text(0),
+          .serial = number(1),
+          .serialPlace = text(2),
+          .station = text(3),
+          .port = text(4),
+          .adapter = text(5),
+          .programFile = text(6),
+          .programSha256 = text(7),
+          .kernelSha256 = text(8),
+          .startedAt = time(9),
+          .finishedAt = time(10),
+          .result = text(11),
+          .exitStatus = exitStatus ? std::optional<int>(static_cast<int>(*exitStatus)) : std::nullopt,
+          .phase = text(13),
+          .message = text(14),
+          .detail = text(15),
+          .recordsSent = query.value(16).toInt(),
+          .recordsAcknowledged = query.value(17).toInt(),
+          .toolVersion = text(18),
+          .operatorName = text(19),
+          .lot = text(20),
+          .slot = text(21),
+          .boardId = text(22)};
 }
 
 QJsonObject BoardJson(const BoardRow& row) {
@@ -83,7 +122,11 @@ QJsonObject BoardJson(const BoardRow& row) {
           {"detail", row.detail},
           {"records_sent", row.recordsSent},
           {"records_acknowledged", row.recordsAcknowledged},
-          {"tool_version", row.toolVersion}};
+          {"tool_version", row.toolVersion},
+          {"operator", row.operatorName},
+          {"lot", row.lot},
+          {"slot", row.slot},
+          {"board_id", row.boardId}};
 }
 
 std::optional<BoardRow> BoardFromJson(const QJsonObject& object) {
@@ -105,7 +148,11 @@ std::optional<BoardRow> BoardFromJson(const QJsonObject& object) {
                .detail = object["detail"].toString(),
                .recordsSent = object["records_sent"].toInt(),
                .recordsAcknowledged = object["records_acknowledged"].toInt(),
-               .toolVersion = object["tool_version"].toString()};
+               .toolVersion = object["tool_version"].toString(),
+               .operatorName = object["operator"].toString(),
+               .lot = object["lot"].toString(),
+               .slot = object["slot"].toString(),
+               .boardId = object["board_id"].toString()};
   if (row.id.isEmpty() || !row.startedAt.isValid() || row.result.isEmpty()) return std::nullopt;
   return row;
 }

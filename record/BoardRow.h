@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
 #include <optional>
@@ -31,18 +32,26 @@ struct BoardRow {
   int recordsSent = 0;
   int recordsAcknowledged = 0;
   QString toolVersion;
+  QString operatorName;  // who ran the line; empty when not known
+  QString lot;           // the order the board belongs to; empty when not known
+  QString slot;          // the fixture's name in a station's job; empty elsewhere
+  QString boardId;       // a label scanned from the board; empty when none
 
   bool operator==(const BoardRow&) const = default;
 };
 
 // The columns of `boards`, in the order of BoardValues.
-extern const char* const BoardColumns[19];
+extern const char* const BoardColumns[23];
 
 // The row's values for binding, in the order of BoardColumns; an empty
 // optional text and an unknown time are NULL.
 QVariantList BoardValues(const BoardRow& row);
 
+// The row `query` stands on, whose columns are BoardColumns in their order.
+BoardRow BoardFromQuery(const QSqlQuery& query);
+
 // The row as a spooled receipt, and back; nothing when `object` is not one.
+// A receipt spooled before a column was added reads with that column empty.
 QJsonObject BoardJson(const BoardRow& row);
 std::optional<BoardRow> BoardFromJson(const QJsonObject& object);
 

@@ -89,6 +89,21 @@ bool FinishBoard(QSqlDatabase& database, const BoardRow& row, QString& error) {
   return transaction.Commit(error);
 }
 
+bool ReadBoards(QSqlDatabase& database, const QDateTime& since,
+                const std::function<void(const BoardRow&)>& take, QString& error) {
+  QStringList columns;
+  for (const char* column : BoardColumns) columns << column;
+  QSqlQuery query(database);
+  query.setForwardOnly(true);
+  const QDateTime from = since.isValid() ? since : QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
+  if (!Execute(query,
+               "SELECT " + columns.join(", ") + " FROM boards WHERE started_at >= ? ORDER BY started_at, id",
+               {from}, error))
+    return false;
+  while (query.next()) take(BoardFromQuery(query));
+  return true;
+}
+
 std::optional<qint64> NextSerial(QSqlDatabase& database, const Series& series, QString& error) {
   QSqlQuery query(database);
   if (!Execute(query, "SELECT next_serial FROM serial_series WHERE program_sha256 = ?",

@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "record/BoardRow.h"
@@ -21,6 +22,11 @@ Start StartNumberedBoard(QSqlDatabase& database, const Series& series, BoardRow&
 // Writes a board that ended: its row, new, or the one it started with.
 // Writing the same receipt twice leaves the same one row.
 bool FinishBoard(QSqlDatabase& database, const BoardRow& row, QString& error);
+
+// Hands each board started since `since` (invalid: every board) to `take`,
+// in the order they started; false, with `error`, when the query fails.
+bool ReadBoards(QSqlDatabase& database, const QDateTime& since,
+                const std::function<void(const BoardRow&)>& take, QString& error);
 
 // The number the series gives next; nothing, with `error`, on failure.
 std::optional<qint64> NextSerial(QSqlDatabase& database, const Series& series, QString& error);

@@ -1,6 +1,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "record/LocalTime.h"
+#include "record/ReportText.h"
 #include "record/ReportViews.h"
 
 namespace qvr::record {
@@ -9,28 +11,12 @@ namespace {
 
 using Table = std::vector<std::vector<std::string>>;
 
-// A value from the record as one line: a station or file name may hold anything.
-std::string Printable(const QString& text) {
-  std::string line;
-  for (const char c : text.toStdString()) {
-    if (c == '\n') {
-      line += "\\n";
-    } else {
-      line += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
-    }
-  }
-  return line;
-}
-
-std::string Percent(double value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%.1f %%", value);
-  return text;
-}
+// Places of failure shown before the rest are only counted.
+constexpr std::size_t ShownPlaces = 10;
 
 std::vector<std::string> CountCells(const Count& count) {
   return {std::to_string(count.boards), std::to_string(count.ok), std::to_string(count.Failed()),
-          Percent(count.Yield())};
+          std::to_string(count.interrupted), Percent(count.Yield())};
 }
 
 // The first `textColumns` columns left-aligned, numbers right-aligned, under the header row.
@@ -52,28 +38,37 @@ void PrintTable(const Table& table, std::size_t textColumns, std::ostream& out) 
 }
 
 void PrintTotals(const Report& report, std::ostream& out) {
+  const Count& total = report.total;
   out << "Record " << Printable(report.target) << ": "
-      << (report.since.isValid() ? "boards started since " + report.since.toString(Qt::ISODate).toStdString()
+      << (report.since.isValid() ? "boards started since " + LocalMinuteText(report.since).toStdString()
                                  : std::string("every board"))
       << '\n'
-      << report.total.boards << " boards: " << report.total.ok << " programmed, " << report.total.Failed()
-      << " failed, yield " << Percent(report.total.Yield()) << '\n';
+      << total.boards << " boards: " << total.ok << " programmed, " << total.Failed() << " failed, "
+      << (total.interrupted > 0 ? std::to_string(total.interrupted) + " interrupted (not in the yield), "
+                                : std::string())
+      << "yield " << Percent(total.Yield()) << '\n';
+  if (report.firstPass.boards > 0) {
+    out << "First-pass yield " << Percent(report.firstPass.Yield()) << ": " << report.firstPass.ok << " of "
+        << report.firstPass.boards << " boards programmed on their first try\n";
+  }
   if (report.unfinished > 0) {
     out << report.unfinished
         << " unfinished: still running, or their station stopped before it wrote the receipt\n";
   }
 }
 
-void PrintCounts(const Report& report, std::ostream& out) {
-  Table hours{{"hour (UTC)", "boards", "programmed", "failed", "yield"}};
+void PrintHours(const Report& report, std::ostream& out) {
+  Table hours{{"hour (local time)", "boards", "programmed", "failed", "interrupted", "yield"}};
   for (const HourCount& hour : report.hours) {
-    hours.push_back({Printable(hour.hour)});
+    hours.push_back({LocalMinuteText(hour.start).toStdString()});
     const auto cells = CountCells(hour.count);
     hours.back().insert(hours.back().end(), cells.begin(), cells.end());
   }
   out << "\nBoards per hour\n";
   PrintTable(hours, 1, out);
+}
 
+void PrintPhases(const Report& report, std::ostream& out) {
   Table phases{{"phase", "failed"}};
   for (const PhaseFailures& phase : report.phases)
     phases.push_back({Printable(phase.phase), std::to_string(phase.failed)});
@@ -83,8 +78,33 @@ void PrintCounts(const Report& report, std::ostream& out) {
   } else {
     PrintTable(phases, 1, out);
   }
+}
 
-  Table ports{{"station", "port", "boards", "programmed", "failed", "yield"}};
+// The places with the most failures first, each with its share and the share up to it.
+void PrintFailurePlaces(const Report& report, std::ostream& out) {
+  if (report.failures.empty()) return;
+  int all = 0;
+  for (const FailurePlace& place : report.failures) all += place.failed;
+  Table places{{"phase", "station", "slot", "port", "failed", "share", "cumulative"}};
+  int upTo = 0;
+  for (const FailurePlace& place : report.failures) {
+    upTo += place.failed;
+    if (places.size() > ShownPlaces) continue;
+    places.push_back({Printable(place.phase), Printable(place.station), Printable(place.slot),
+                      Printable(place.port), std::to_string(place.failed),
+                      Percent(100.0 * place.failed / all), Percent(100.0 * upTo / all)});
+  }
+  out << "\nFailures by phase and place, most first\n";
+  PrintTable(places, 4, out);
+  if (report.failures.size() > ShownPlaces) {
+    int rest = 0;
+    for (std::size_t i = ShownPlaces; i < report.failures.size(); ++i) rest += report.failures[i].failed;
+    out << "  and " << report.failures.size() - ShownPlaces << " more places with " << rest << " failures\n";
+  }
+}
+
+void PrintPorts(const Report& report, std::ostream& out) {
+  Table ports{{"station", "port", "boards", "programmed", "failed", "interrupted", "yield"}};
   for (const PortCount& port : report.ports) {
     ports.push_back({Printable(port.station), Printable(port.port)});
     const auto cells = CountCells(port.count);
@@ -94,21 +114,25 @@ void PrintCounts(const Report& report, std::ostream& out) {
   PrintTable(ports, 2, out);
 }
 
-void PrintSeries(const Report& report, std::ostream& out) {
-  if (report.series.empty()) return;
-  out << "\nSerial numbers\n";
-  for (const SeriesReport& series : report.series) {
-    out << "  " << Printable(series.programFile) << " (sha256 " << series.programSha256.left(16).toStdString()
-        << "...): used " << RangesText({series.used}) << "; programmed "
-        << (series.programmed.empty() ? std::string("none") : RangesText(series.programmed)) << '\n';
-    for (const SerialGap& gap : series.gaps) {
-      out << "    gap " << gap.serial << ": " << Printable(gap.result) << " on " << Printable(gap.station)
-          << " " << Printable(gap.port) << '\n';
+}  // namespace
+
+std::string Printable(const QString& text) {
+  std::string line;
+  for (const char c : text.toStdString()) {
+    if (c == '\n') {
+      line += "\\n";
+    } else {
+      line += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
     }
   }
+  return line;
 }
 
-}  // namespace
+std::string Percent(double value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.1f %%", value);
+  return text;
+}
 
 std::string RangesText(const std::vector<SerialRange>& ranges) {
   std::string text;
@@ -122,7 +146,10 @@ std::string RangesText(const std::vector<SerialRange>& ranges) {
 
 void PrintReport(const Report& report, std::ostream& out) {
   PrintTotals(report, out);
-  PrintCounts(report, out);
+  PrintHours(report, out);
+  PrintPhases(report, out);
+  PrintFailurePlaces(report, out);
+  PrintPorts(report, out);
   PrintSeries(report, out);
 }
 

@@ -46,6 +46,12 @@ const std::vector<Migration> Migrations = {
       " tool_version TEXT NOT NULL,"
       " UNIQUE (program_sha256, serial))",
       "CREATE INDEX boards_started_at ON boards (started_at)"}},
+    // Who ran the line, for which order, on which fixture, and the board's
+    // own label: NULL in the rows written before.
+    {2,
+     {"ALTER TABLE boards ADD COLUMN operator TEXT", "ALTER TABLE boards ADD COLUMN lot TEXT",
+      "ALTER TABLE boards ADD COLUMN slot TEXT", "ALTER TABLE boards ADD COLUMN board_id TEXT",
+      "CREATE INDEX boards_board_id ON boards (board_id)"}},
 };
 
 QString ForDriver(const QSqlDatabase& database, const char* statement) {

@@ -6,7 +6,7 @@
 namespace qvr::record {
 
 // The schema version this qvr-program writes; docs/record.md describes it.
-inline constexpr int SchemaVersion = 1;
+inline constexpr int SchemaVersion = 2;
 
 // Creates the tables that are missing, or brings an older schema up to
 // SchemaVersion, in one transaction that no other station can enter at the

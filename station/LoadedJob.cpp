@@ -1,6 +1,6 @@
 #include "station/LoadedJob.h"
 
-#include "cli/LoadDiagnostics.h"
+#include "images/LoadDiagnostics.h"
 #include "images/LoadMessages.h"
 #include "job/JobFile.h"
 
@@ -24,16 +24,16 @@ std::unique_ptr<LoadedJob> LoadJob(const std::string& fileName, std::string& err
   LoadReport kernelReport;
   loaded->images.Initialize(messages, loaded->job.kernel, &kernelReport);
   if (!loaded->images.KernelLoaded) {
-    error = KernelLoadFailedMessage().text + ": " + cli::LoadFailureWhere(loaded->job.kernel, kernelReport);
+    error = KernelLoadFailedMessage().text + ": " + LoadFailureWhere(loaded->job.kernel, kernelReport);
     return nullptr;
   }
   loaded->images.LoadProgram(loaded->job.program, &loaded->program);
   if (!loaded->images.FileLoaded) {
     error = LoadFailedMessage(loaded->images.LoadStatus).text + ": " +
-            cli::LoadFailureWhere(loaded->job.program, loaded->program);
+            LoadFailureWhere(loaded->job.program, loaded->program);
     return nullptr;
   }
-  loaded->facts = cli::DescribeFiles(loaded->job.program, loaded->job.kernel, loaded->program);
+  loaded->facts = run::DescribeFiles(loaded->job.program, loaded->job.kernel, loaded->program);
   return loaded;
 }
 

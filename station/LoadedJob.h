@@ -3,9 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "cli/Outcome.h"
 #include "images/Images.h"
 #include "job/Job.h"
+#include "run/FileFacts.h"
+#include "run/Outcome.h"
 
 namespace qvr::station {
 
@@ -16,7 +17,7 @@ struct LoadedJob {
   Job job;
   Images images;
   LoadReport program;  // where the program file puts its data, for the serial number's place
-  cli::FileFacts facts;
+  run::FileFacts facts;
 };
 
 // Reads the job file `fileName` and loads the files it names; nothing, with

@@ -18,7 +18,7 @@ RecentResults::RecentResults(QWidget* parent) : QListWidget(parent) {
   setFont(larger);
 }
 
-void RecentResults::Add(const std::string& slotName, const cli::Outcome& outcome) {
+void RecentResults::Add(const std::string& slotName, const run::Outcome& outcome) {
   const Verdict verdict = VerdictOf(outcome);
   const std::string text = QTime::currentTime().toString("HH:mm:ss").toStdString() + "  " + slotName + "  " +
                            VerdictWord(verdict) + "  " + ResultText(outcome);

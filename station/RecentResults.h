@@ -3,7 +3,7 @@
 #include <QListWidget>
 #include <string>
 
-#include "cli/Outcome.h"
+#include "run/Outcome.h"
 
 namespace qvr::station {
 
@@ -17,7 +17,7 @@ class RecentResults : public QListWidget {
 
   explicit RecentResults(QWidget* parent);
 
-  void Add(const std::string& slotName, const cli::Outcome& outcome);
+  void Add(const std::string& slotName, const run::Outcome& outcome);
 };
 
 }  // namespace qvr::station

@@ -9,8 +9,9 @@ namespace qvr::station {
 
 // What a slot is doing, as its tile shows it.
 enum class SlotState {
-  Idle,             // the station does not run
-  WaitingForBoard,  // probing its port for the next board
+  Idle,              // the station does not run
+  WaitingForRecord,  // no serial number for the next board until the record answers; tried every 5 s
+  WaitingForBoard,   // probing its port for the next board
   Programming,
   AwaitingRemoval,  // the board it programmed is still in the fixture
   PortGone,         // the adapter or the server went away; tried again every second

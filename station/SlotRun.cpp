@@ -1,12 +1,9 @@
 #include "station/SlotRun.h"
 
-#include "cli/BoardRun.h"
-#include "cli/Interrupts.h"
-#include "cli/JsonEvents.h"
-#include "cli/StationWaits.h"
-#include "common/Interrupted.h"
-#include "ports/PortError.h"
 #include "ports/PortInfo.h"
+#include "run/BoardRun.h"
+#include "run/FixtureRun.h"
+#include "run/Interrupts.h"
 
 namespace qvr::station {
 
@@ -28,86 +25,61 @@ void SlotRun::Start() {
 // The port lives in this thread from opening to closing. Stop signals go
 // to the window's thread, which stops the station.
 void SlotRun::Run() {
-  cli::BlockInterruptsInThisThread();
+  run::BlockInterruptsInThisThread();
   {
-    const auto record = setup_.record
-                            ? setup_.record->ForPort(slot_.port, slot_.name + ": ", DescribePort(slot_.port))
-                            : nullptr;
-    record_ = record.get();
-    Downloader downloader(record ? record->DownloadImages() : setup_.images, feedback_);
+    ComPort port{WireLine};
+    port.SetPort(slot_.port);
+    const auto record =
+        setup_.record ? setup_.record->ForPort(slot_.port, DescribeSerialPort(port.Address()), *this) : nullptr;
+    Downloader downloader(port, record ? record->DownloadImages() : setup_.images, feedback_);
     downloader.SetInterruptFlag(&setup_.stop);
-    downloader.ComPort1.SetPort(slot_.port);
-    Serve(downloader);
-    if (record) record->EndStation();
+    run::FixtureRun fixture(
+        {.downloader = downloader,
+         .port = downloader.ComPort1,
+         .name = slot_.port,
+         .record = record.get(),
+         .takeMessage = [this] { return feedback_.TakeMessage(); },
+         .stop = setup_.stop,
+         .receipts = &setup_.receipts,
+         .notices = *this,
+         .boardEnded = [this, boards = record.get(), &port](
+                           run::Outcome outcome) { return Record(std::move(outcome), boards, port); }},
+        {.lastBoard = place_.lastBoard,
+         .boardIn = place_.boardIn,
+         .between = run::BetweenBoards::AwaitRemoval});
+    fixture.Serve();
   }
   feedback_.ShowState({.state = SlotState::Idle});
   Q_EMIT Ended();
 }
 
-// A board left in its fixture when the station stopped is not programmed again.
-void SlotRun::Serve(Downloader& downloader) {
-  if (place_.boardIn && !AwaitRemoval(downloader)) return;
-  for (int board = place_.lastBoard + 1; !Stopping();) {
-    cli::Outcome outcome = ProgramBoard(downloader);
-    if (cli::NoBoardYet(outcome)) {
-      // The system's reason, naming the port.
-      const std::string& reason =
-          outcome.result == ProgramResult::CannotOpenPort ? outcome.detail : outcome.message.text;
-      if (cli::PortGone(outcome) && !AwaitPort(downloader, reason)) return;
-      continue;
-    }
-    outcome.board = board++;
-    // A board that got no serial number was not started: the slot stops.
-    if (!Record(outcome) || !outcome.result || outcome.result == ProgramResult::Interrupted) return;
-    if (!AwaitRemoval(downloader)) return;
-  }
-}
-
-cli::Outcome SlotRun::ProgramBoard(Downloader& downloader) {
-  return cli::ProgramBoard(downloader, record_, slot_.port, [this] { return feedback_.TakeMessage(); });
-}
-
-// A board that answers probes is still in the fixture: a failed one still in
-// bootstrap mode, or one whose fixture holds it there. One reply lost on the
-// line or late through a server does not empty the fixture: it takes
-// unanswered probes in a row. False when the station stops meanwhile.
-bool SlotRun::AwaitRemoval(Downloader& downloader) {
-  feedback_.ShowState({.state = SlotState::AwaitingRemoval});
-  for (int unanswered = 0; !Stopping();) {
-    try {
-      unanswered = downloader.AnswersProbe() ? 0 : unanswered + 1;
-      if (unanswered == UnansweredProbesForRemoval) return true;
-    } catch (const PortError& error) {
-      // The board may still be in when the port comes back.
-      if (!AwaitPort(downloader, error.what())) return false;
+// On the slot's thread: the tile's state follows at once, the window hears
+// the rest on its own thread.
+void SlotRun::Tell(const run::Notice& notice) {
+  switch (notice.kind) {
+    case run::NoticeKind::WaitingForRecord:
+      feedback_.ShowState({.state = SlotState::WaitingForRecord});
+      break;
+    case run::NoticeKind::PortGone:
+      feedback_.ShowState({.state = SlotState::PortGone, .reason = notice.reason});
+      break;
+    case run::NoticeKind::AwaitingRemoval:
       feedback_.ShowState({.state = SlotState::AwaitingRemoval});
-      continue;
-    } catch (const Interrupted&) {
-      return false;
-    }
-    if (!cli::SleepUnlessStopped(RemovalProbeGapMs, setup_.stop)) return false;
+      break;
+    default:
+      break;
   }
-  return false;
-}
-
-// False when the station stops meanwhile.
-bool SlotRun::AwaitPort(Downloader& downloader, const std::string& reason) {
-  feedback_.ShowState({.state = SlotState::PortGone, .reason = reason});
-  return cli::ReopenWhenBack(downloader.ComPort1, setup_.stop);
+  Q_EMIT Told(notice);
 }
 
 // A board that cannot be recorded is not done: the station stops.
-bool SlotRun::Record(cli::Outcome& outcome) {
-  if (record_) record_->Keep(outcome);
+bool SlotRun::Record(run::Outcome outcome, run::BoardRecord* record, const ComPort& port) {
   std::string error;
-  const bool written =
-      setup_.receipts.Append(cli::ReceiptObject(outcome, setup_.file, DescribePort(slot_.port)), error);
+  const bool kept = run::KeepBoard(outcome, record, &setup_.receipts, setup_.file,
+                                   DescribeSerialPort(port.Address()), error);
   Q_EMIT BoardDone(outcome);
-  if (!written) Q_EMIT ReceiptFailed(QString::fromStdString(error));
-  return written;
+  if (!kept) Q_EMIT ReceiptFailed(QString::fromStdString(error));
+  return kept;
 }
-
-// A board whose receipt cannot be written is not programmed.
-bool SlotRun::Stopping() const { return setup_.stop || setup_.receipts.Failed(); }
 
 }  // namespace qvr::station

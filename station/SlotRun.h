@@ -7,15 +7,18 @@
 #include <map>
 #include <memory>
 
-#include "cli/Outcome.h"
-#include "cli/ReceiptLog.h"
-#include "cli/RunRecord.h"
 #include "images/Images.h"
 #include "job/Job.h"
+#include "run/FileFacts.h"
+#include "run/Notice.h"
+#include "run/Outcome.h"
+#include "run/ReceiptLog.h"
+#include "run/RecordSession.h"
 #include "station/SlotActivity.h"
 #include "station/SlotFeedback.h"
 
-Q_DECLARE_METATYPE(qvr::cli::Outcome)
+Q_DECLARE_METATYPE(qvr::run::Outcome)
+Q_DECLARE_METATYPE(qvr::run::Notice)
 
 namespace qvr::station {
 
@@ -23,10 +26,10 @@ namespace qvr::station {
 // and it is made for that.
 struct SlotSetup {
   const Images& images;
-  const cli::FileFacts& file;
-  cli::ReceiptLog& receipts;
+  const run::FileFacts& file;
+  run::ReceiptLog& receipts;
   const std::atomic<bool>& stop;
-  const cli::RunRecord* record = nullptr;  // the job's record, when it keeps one
+  const run::RecordSession* record = nullptr;  // the job's record, when it keeps one
 };
 
 // Where a slot takes up its round when the station starts again.
@@ -39,18 +42,13 @@ struct SlotPlace {
 // station's job is changed or opened again.
 using PortPlaces = std::map<std::string, SlotPlace>;
 
-// How long a slot waits between two looks for the board it programmed, and
-// how many looks in a row must go unanswered before its fixture counts as empty.
-inline constexpr int RemovalProbeGapMs = 250;
-inline constexpr int UnansweredProbesForRemoval = 2;
-
 // One slot of a station, on a thread of its own: it probes its port until a
 // board answers, programs it, writes its receipt, and waits until the board
 // is taken out (its probes go unanswered) before it probes for the next, so
 // that no board is programmed twice. A port that goes away is waited for.
 // Everything it has to say goes to the window as queued signals: the
 // window's thread never waits on a device.
-class SlotRun : public QObject {
+class SlotRun : public QObject, private run::NoticeSink {
   Q_OBJECT
 
  public:
@@ -62,24 +60,22 @@ class SlotRun : public QObject {
 
  Q_SIGNALS:
   void Changed(const qvr::station::SlotActivity& activity);
-  void BoardDone(const qvr::cli::Outcome& outcome);
+  void BoardDone(const qvr::run::Outcome& outcome);
   void ReceiptFailed(const QString& error);
+  // What the run tells of the slot's boards, the record's word among it.
+  void Told(const qvr::run::Notice& notice);
   void Ended();
 
  private:
   void Run();
-  void Serve(Downloader& downloader);
-  cli::Outcome ProgramBoard(Downloader& downloader);
-  bool AwaitRemoval(Downloader& downloader);
-  bool AwaitPort(Downloader& downloader, const std::string& reason);
-  bool Record(cli::Outcome& outcome);
-  bool Stopping() const;
+  void Tell(const run::Notice& notice) override;
+  // The receipt names the adapter the board was programmed through.
+  bool Record(run::Outcome outcome, run::BoardRecord* record, const ComPort& port);
 
   const SlotSetup& setup_;
   const JobSlot slot_;
   const SlotPlace place_;
   SlotFeedback feedback_;
-  cli::BoardRecord* record_ = nullptr;  // the slot's boards in the job's record, on the slot's thread
   std::unique_ptr<QThread> thread_;
 };
 

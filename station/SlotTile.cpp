@@ -109,7 +109,7 @@ void SlotTile::ShowActivity(const SlotActivity& activity) {
   UpdateSpoken();
 }
 
-void SlotTile::ShowBoard(const cli::Outcome& outcome) {
+void SlotTile::ShowBoard(const run::Outcome& outcome) {
   last_ = outcome;
   counts_.Add(outcome.result);
   ShowVerdict();
@@ -123,10 +123,13 @@ void SlotTile::ShowCounts(double runningSeconds) {
 QString SlotTile::Spoken() const { return accessibleName(); }
 
 // The last board's verdict is not shown while the next is programmed: a
-// PASS over a board in progress could have it taken out too soon.
+// PASS over a board in progress could have it taken out too soon. Nor while
+// the slot waits for the record: the board it names has been taken out.
 void SlotTile::ShowVerdict() {
-  QPalette colours;  // the application's, with none of a verdict's colours
+  if (activity_.state == SlotState::WaitingForRecord)
+    return ShowSign(WaitingForRecordLook(), WaitingForRecordWord, WaitingForRecordText, "");
   if (!last_ || activity_.state == SlotState::Programming) {
+    QPalette colours;  // the application's, with none of a verdict's colours
     colours.setColor(QPalette::Window, colours.color(QPalette::Base));
     setPalette(colours);
     icon_->clear();
@@ -136,14 +139,20 @@ void SlotTile::ShowVerdict() {
     return;
   }
   const Verdict verdict = VerdictOf(*last_);
-  const VerdictLook look = LookOf(verdict);
+  ShowSign(LookOf(verdict), VerdictWord(verdict), ResultText(*last_),
+           verdict == Verdict::Pass ? "" : last_->detail);
+}
+
+void SlotTile::ShowSign(const VerdictLook& look, const std::string& word, const std::string& result,
+                        const std::string& detail) {
+  QPalette colours;
   colours.setColor(QPalette::Window, QColor(look.background));
   colours.setColor(QPalette::WindowText, QColor(look.text));
   setPalette(colours);
   icon_->setPixmap(style()->standardIcon(look.icon).pixmap(IconSize, IconSize));
-  SetText(*verdict_, VerdictWord(verdict));
-  SetText(*result_, ResultText(*last_));
-  SetText(*detail_, verdict == Verdict::Pass ? "" : last_->detail);
+  SetText(*verdict_, word);
+  SetText(*result_, result);
+  SetText(*detail_, detail);
 }
 
 void SlotTile::UpdateSpoken() {

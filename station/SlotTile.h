@@ -4,10 +4,11 @@
 #include <optional>
 #include <string>
 
-#include "cli/Outcome.h"
 #include "job/Job.h"
+#include "run/Outcome.h"
 #include "station/BoardCounts.h"
 #include "station/SlotActivity.h"
+#include "station/VerdictLook.h"
 
 class QLabel;
 class QProgressBar;
@@ -24,11 +25,11 @@ class SlotTile : public QFrame {
   SlotTile(const JobSlot& slot, QWidget* parent);
 
   void ShowActivity(const SlotActivity& activity);
-  void ShowBoard(const cli::Outcome& outcome);
+  void ShowBoard(const run::Outcome& outcome);
   void ShowCounts(double runningSeconds);
 
   const BoardCounts& Counts() const { return counts_; }
-  const std::optional<cli::Outcome>& Last() const { return last_; }
+  const std::optional<run::Outcome>& Last() const { return last_; }
   // What a screen reader hears.
   QString Spoken() const;
 
@@ -37,11 +38,13 @@ class SlotTile : public QFrame {
   QLayout* TitleRow();
   QLayout* VerdictRow();
   void ShowVerdict();
+  void ShowSign(const VerdictLook& look, const std::string& word, const std::string& result,
+                const std::string& detail);
   void UpdateSpoken();
 
   const JobSlot slot_;
   SlotActivity activity_;
-  std::optional<cli::Outcome> last_;
+  std::optional<run::Outcome> last_;
   BoardCounts counts_;
   QLabel* const state_;
   QLabel* const note_;

@@ -1,18 +1,10 @@
 #include "station/Station.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <iostream>
-
-#include "cli/JobSettings.h"
+#include "run/JobRecord.h"
 
 namespace qvr::station {
 
-Station::Station(const LoadedJob& job, const PortPlaces& places)
-    : job_(job),
-      recordLines_([this](const std::string& line) { PassOn(line); }),
-      screen_(recordSays_, std::cerr, cli::OutputStyle::Json, false, static_cast<int>(job.job.slots.size()),
-              80) {
+Station::Station(const LoadedJob& job, const PortPlaces& places) : job_(job) {
   for (const JobSlot& slot : job.job.slots) {
     const auto place = places.find(slot.port);
     places_.push_back(place == places.end() ? SlotPlace{} : place->second);
@@ -26,7 +18,7 @@ Station::~Station() {
 
 bool Station::Start(std::string& error) {
   if (Running()) return true;
-  receipts_ = cli::ReceiptLog::Open(job_.job.log, error);
+  receipts_ = run::ReceiptLog::Open(job_.job.log, error);
   stop_ = false;
   if (!receipts_ || !OpenRecord(error)) return false;
   setup_ = std::make_unique<SlotSetup>(SlotSetup{.images = job_.images,
@@ -50,24 +42,21 @@ void Station::Stop() { stop_ = true; }
 bool Station::OpenRecord(std::string& error) {
   record_.reset();
   if (job_.job.record.empty()) return true;
-  cli::Options options;
-  if (!cli::ApplyJob(job_.job, job_.file, options, error)) return false;
-  options.repeat = true;
-  std::optional<cli::Refusal> refusal;
-  record_ = cli::OpenRecord(options, job_.facts, job_.program, job_.images, screen_, stop_, refusal);
+  auto settings = run::JobRecordSettings(job_.job, job_.file, error);
+  if (!settings) return false;
+  settings->waitForNumber = true;
+  std::optional<run::Refusal> refusal;
+  record_ = run::OpenRecord(*settings, job_.facts, job_.program, job_.images, *this, stop_, refusal);
   if (!refusal) return true;
   error = refusal->message.text + ": " + refusal->detail;
   return false;
 }
 
-// On a slot's thread: the window hears it on its own.
-void Station::PassOn(const std::string& jsonLine) {
-  const QJsonObject said = QJsonDocument::fromJson(QByteArray::fromStdString(jsonLine)).object();
-  if (said.value("event").toString() != "message") return;
-  const QString text = said.value("port").toString() + ": " + said.value("text").toString();
-  const bool problem = said.value("icon").toString() != "information";
+// On the window's thread as the station starts, on a slot's thread after:
+// either way the window hears it once Start has returned.
+void Station::Tell(const run::Notice& notice) {
   QMetaObject::invokeMethod(
-      this, [this, text, problem] { Q_EMIT RecordSaid(text, problem); }, Qt::QueuedConnection);
+      this, [this, notice] { Q_EMIT Told(notice); }, Qt::QueuedConnection);
 }
 
 double Station::RunningSeconds() const {
@@ -81,26 +70,29 @@ PortPlaces Station::Places() const {
 }
 
 // Queued: the slots emit on their own threads.
-void Station::Connect(SlotRun& run, int slot) {
+void Station::Connect(SlotRun& slotRun, int slot) {
   SlotPlace& place = places_.at(static_cast<std::size_t>(slot));
   connect(
-      &run, &SlotRun::Changed, this,
+      &slotRun, &SlotRun::Changed, this,
       [this, slot, &place](const SlotActivity& activity) {
-        if (activity.state == SlotState::WaitingForBoard) place.boardIn = false;
+        // The board it programmed has been taken out.
+        if (activity.state == SlotState::WaitingForBoard || activity.state == SlotState::WaitingForRecord)
+          place.boardIn = false;
         Q_EMIT SlotChanged(slot, activity);
       },
       Qt::QueuedConnection);
   connect(
-      &run, &SlotRun::BoardDone, this,
-      [this, slot, &place](const cli::Outcome& outcome) {
+      &slotRun, &SlotRun::BoardDone, this,
+      [this, slot, &place](const run::Outcome& outcome) {
         // A board that got no serial number was never started.
         place = {.lastBoard = outcome.board,
                  .boardIn = outcome.result && outcome.result != ProgramResult::Interrupted};
         Q_EMIT BoardDone(slot, outcome);
       },
       Qt::QueuedConnection);
-  connect(&run, &SlotRun::ReceiptFailed, this, &Station::ReceiptFailed, Qt::QueuedConnection);
-  connect(&run, &SlotRun::Ended, this, &Station::SlotEnded, Qt::QueuedConnection);
+  connect(&slotRun, &SlotRun::ReceiptFailed, this, &Station::ReceiptFailed, Qt::QueuedConnection);
+  connect(&slotRun, &SlotRun::Told, this, &Station::Told, Qt::QueuedConnection);
+  connect(&slotRun, &SlotRun::Ended, this, &Station::SlotEnded, Qt::QueuedConnection);
 }
 
 // Every signal a slot sent before it ended has been delivered by now.

@@ -5,22 +5,21 @@
 #include <QString>
 #include <atomic>
 #include <memory>
-#include <ostream>
 #include <vector>
 
-#include "cli/ReceiptLog.h"
-#include "cli/RunRecord.h"
-#include "cli/Screen.h"
-#include "station/LineStream.h"
+#include "run/Notice.h"
+#include "run/ReceiptLog.h"
+#include "run/RecordSession.h"
 #include "station/LoadedJob.h"
 #include "station/SlotRun.h"
 
 namespace qvr::station {
 
-// A job at work: one SlotRun a slot while it runs, sharing the job's images
-// and its log. Start and Stop are the window's buttons; what the slots have
-// to say comes out as signals with the slot's index, on the window's thread.
-class Station : public QObject {
+// A job at work: one SlotRun a slot while it runs, sharing the job's images,
+// its log and its record. Start and Stop are the window's buttons; what the
+// slots have to say comes out as signals with the slot's index, on the
+// window's thread.
+class Station : public QObject, private run::NoticeSink {
   Q_OBJECT
 
  public:
@@ -43,27 +42,23 @@ class Station : public QObject {
 
  Q_SIGNALS:
   void SlotChanged(int slot, const qvr::station::SlotActivity& activity);
-  void BoardDone(int slot, const qvr::cli::Outcome& outcome);
+  void BoardDone(int slot, const qvr::run::Outcome& outcome);
   void ReceiptFailed(const QString& error);
-  // The record cannot be reached, or answers again; `problem` when it is the former.
-  void RecordSaid(const QString& text, bool problem);
+  // What the run tells: of the whole station as it starts (its port empty),
+  // or of one slot's boards. Always after Start has returned.
+  void Told(const qvr::run::Notice& notice);
   void Stopped();
 
  private:
   bool OpenRecord(std::string& error);
-  void PassOn(const std::string& jsonLine);
-  void Connect(SlotRun& run, int slot);
+  void Tell(const run::Notice& notice) override;
+  void Connect(SlotRun& slotRun, int slot);
   void SlotEnded();
 
   const LoadedJob& job_;
-  std::unique_ptr<cli::ReceiptLog> receipts_;
+  std::unique_ptr<run::ReceiptLog> receipts_;
   std::atomic<bool> stop_{false};
-  // What the record says as it goes (a number waited for, a receipt
-  // spooled) comes as qvr-program's JSON messages, for RecordSaid.
-  LineStream recordLines_;
-  std::ostream recordSays_{&recordLines_};
-  cli::Screen screen_;
-  std::unique_ptr<cli::RunRecord> record_;
+  std::unique_ptr<run::RecordSession> record_;
   std::unique_ptr<SlotSetup> setup_;
   std::vector<std::unique_ptr<SlotRun>> runs_;
   // Where each slot is in its round, for when the station starts again.

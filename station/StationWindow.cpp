@@ -44,7 +44,6 @@ StationWindow::StationWindow()
       perHour_(new QTimer(this)) {
   setWindowTitle(StationTitle);
   banner->setWordWrap(true);
-  banner->setStyleSheet("color: #8c1d18");
   banner->hide();
   auto* scroll = new QScrollArea(this);
   scroll->setWidget(tileArea_);
@@ -123,7 +122,7 @@ void StationWindow::ShowJob() {
     connect(station_.get(), &Station::SlotChanged, this, &StationWindow::SlotChanged);
     connect(station_.get(), &Station::BoardDone, this, &StationWindow::BoardDone);
     connect(station_.get(), &Station::ReceiptFailed, this, &StationWindow::ReceiptFailed);
-    connect(station_.get(), &Station::RecordSaid, this, &StationWindow::RecordSaid);
+    connect(station_.get(), &Station::Told, this, &StationWindow::Told);
     connect(station_.get(), &Station::Stopped, this, &StationWindow::StationStopped);
     setWindowTitle(QString::fromStdString(std::string(StationTitle) + " – " + job_->job.name));
   } else {
@@ -183,7 +182,7 @@ void StationWindow::SlotChanged(int slot, const SlotActivity& activity) {
 }
 
 // The other tiles' boards per hour follow with the next refresh.
-void StationWindow::BoardDone(int slot, const cli::Outcome& outcome) {
+void StationWindow::BoardDone(int slot, const run::Outcome& outcome) {
   SlotTile& tile = *tiles_.at(slot);
   tile.ShowBoard(outcome);
   total_.Add(outcome.result);
@@ -199,11 +198,35 @@ void StationWindow::ReceiptFailed(const QString& error) {
       "being programmed are done. Free the log's disk or fix its folder, then press Start.");
 }
 
-void StationWindow::RecordSaid(const QString& text, bool problem) {
-  if (problem) {
-    Say(text.toStdString());
-  } else {
-    banner->hide();
+// The record's word goes on the line under the header, naming the slot's
+// port, until the record answers again; a tile shows what its slot does.
+void StationWindow::Told(const run::Notice& notice) {
+  const std::string text =
+      notice.port.empty() ? notice.message.text : notice.port + ": " + notice.message.text;
+  switch (notice.kind) {
+    case run::NoticeKind::RecordUnreachable:
+    case run::NoticeKind::SpoolKept:
+    case run::NoticeKind::SpoolUnreadable:
+    case run::NoticeKind::WaitingForRecord:
+    case run::NoticeKind::ReceiptSpooled:
+    case run::NoticeKind::ReceiptLost:
+      Say(text);
+      break;
+    case run::NoticeKind::SpoolReplayed:
+      Inform(text);
+      break;
+    case run::NoticeKind::RecordBack:
+      banner->hide();
+      break;
+    case run::NoticeKind::SerialNumber:
+    case run::NoticeKind::PortGone:
+    case run::NoticeKind::PortBack:
+    case run::NoticeKind::AwaitingRemoval:
+    case run::NoticeKind::FailedBoardPause:
+    case run::NoticeKind::NextBoard:
+    case run::NoticeKind::Stopped:
+    case run::NoticeKind::StoppedForReceipts:
+      break;
   }
 }
 
@@ -236,7 +259,15 @@ void StationWindow::ShowState(const QString& state) {
 }
 
 void StationWindow::Say(const std::string& problem) {
+  banner->setStyleSheet("color: #8c1d18");
   banner->setText(QString::fromStdString(problem));
+  banner->show();
+}
+
+// Good news, in the window's own colour: not to be taken for a fault.
+void StationWindow::Inform(const std::string& news) {
+  banner->setStyleSheet("");
+  banner->setText(QString::fromStdString(news));
   banner->show();
 }
 

@@ -50,7 +50,9 @@ class StationWindow : public QWidget {
   QPushButton* const stopButton;
   QPushButton* const openButton;
   QPushButton* const changeButton;
-  QLabel* const banner;  // what went wrong with the job or the log, and what to do
+  // What went wrong with the job, the log or the record, and what to do; what
+  // the record took in as the station started.
+  QLabel* const banner;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -64,14 +66,15 @@ class StationWindow : public QWidget {
   void ChangeJob();
   void EditJob(const Job& job, const std::string& fileName);
   void SlotChanged(int slot, const SlotActivity& activity);
-  void BoardDone(int slot, const cli::Outcome& outcome);
+  void BoardDone(int slot, const run::Outcome& outcome);
   void ReceiptFailed(const QString& error);
-  void RecordSaid(const QString& text, bool problem);
+  void Told(const run::Notice& notice);
   void StationStopped();
   void ShowCounts();
   void ShowTotal(double runningSeconds);
   void ShowState(const QString& state);
   void Say(const std::string& problem);
+  void Inform(const std::string& news);
   void ConfirmClose();
 
   std::unique_ptr<LoadedJob> job_;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "cli/FailureDetail.h"
+#include "run/FailureDetail.h"
 
 namespace qvr::station {
 
@@ -11,7 +11,7 @@ namespace {
 constexpr double PerHourAfterSeconds = 60;
 
 std::string ProgrammingText(const SlotActivity& activity) {
-  std::string text = cli::PhaseTitle(activity.phase);
+  std::string text = run::PhaseTitle(activity.phase);
   if (activity.percent >= 0) {
     text += " " + std::to_string(activity.percent) + " %";
     if (activity.seconds >= 0) text += " · " + std::to_string(activity.seconds) + " s left";
@@ -23,7 +23,7 @@ std::string ProgrammingText(const SlotActivity& activity) {
 
 }  // namespace
 
-Verdict VerdictOf(const cli::Outcome& outcome) {
+Verdict VerdictOf(const run::Outcome& outcome) {
   if (outcome.result == ProgramResult::Programmed) return Verdict::Pass;
   return outcome.result == ProgramResult::Interrupted ? Verdict::Interrupted : Verdict::Fail;
 }
@@ -44,6 +44,8 @@ std::string StateText(const SlotActivity& activity) {
   switch (activity.state) {
     case SlotState::Idle:
       return "Stopped";
+    case SlotState::WaitingForRecord:
+      return "Waiting for the record";
     case SlotState::WaitingForBoard:
       return "Waiting for a board";
     case SlotState::Programming:
@@ -60,11 +62,11 @@ std::string StateNote(const SlotActivity& activity) {
   return activity.state == SlotState::PortGone ? activity.reason : "";
 }
 
-std::string ResultText(const cli::Outcome& outcome) {
+std::string ResultText(const run::Outcome& outcome) {
   std::string board = "Board " + std::to_string(outcome.board);
   if (outcome.serial) board += " · serial " + std::to_string(*outcome.serial);
   if (outcome.result == ProgramResult::Programmed)
-    return board + " · " + cli::OneDecimal(outcome.seconds) + " s";
+    return board + " · " + run::OneDecimal(outcome.seconds) + " s";
   return board + ": " + outcome.message.text;
 }
 
@@ -77,7 +79,7 @@ std::string CountsText(const BoardCounts& counts, double runningSeconds) {
 }
 
 std::string SpokenTile(const std::string& name, const std::string& port, const SlotActivity& activity,
-                       const std::optional<cli::Outcome>& last, const BoardCounts& counts) {
+                       const std::optional<run::Outcome>& last, const BoardCounts& counts) {
   std::string text = "Slot " + name + " on " + port + ": " + StateText(activity);
   if (const std::string note = StateNote(activity); !note.empty()) text += " (" + note + ")";
   text += ".";

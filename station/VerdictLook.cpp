@@ -14,4 +14,6 @@ VerdictLook LookOf(Verdict verdict) {
   return {"#ffe9b8", "#6b4500", QStyle::SP_MessageBoxWarning};
 }
 
+VerdictLook WaitingForRecordLook() { return {"#dbe6f6", "#1b3a66", QStyle::SP_BrowserReload}; }
+
 }  // namespace qvr::station

@@ -15,5 +15,7 @@ struct VerdictLook {
 };
 
 VerdictLook LookOf(Verdict verdict);
+// A slot that waits for the record: no verdict's colour, and an icon of its own.
+VerdictLook WaitingForRecordLook();
 
 }  // namespace qvr::station

@@ -4,17 +4,15 @@
 #include <QTimer>
 #include <iostream>
 
-#include "cli/ExitStatus.h"
-#include "cli/Interrupts.h"
 #include "common/Version.h"
+#include "run/ExitCodes.h"
+#include "run/ExitStatus.h"
+#include "run/Interrupts.h"
 #include "station/StationCommandLine.h"
 #include "station/StationSettings.h"
 #include "station/StationWindow.h"
 
 namespace {
-
-// As qvr-program answers wrong usage.
-constexpr int ExitUsage = 64;
 
 // How often the window looks whether a stop signal came.
 constexpr int StopSignalLookMs = 250;
@@ -57,9 +55,9 @@ int main(int argc, char** argv) {
   const StationCommandLine line = ParseStationCommandLine(QApplication::arguments());
   if (!line.error.empty()) {
     std::cerr << "qvr-station: " << line.error << "\nTry 'qvr-station --help'.\n";
-    return ExitUsage;
+    return qvr::run::ExitUsage;
   }
-  const std::atomic<bool>& signalled = qvr::cli::CatchInterrupts();
+  const std::atomic<bool>& signalled = qvr::run::CatchInterrupts();
   StationWindow window;
   QTimer look;
   StopOnSignals(signalled, look, window);
@@ -67,5 +65,5 @@ int main(int argc, char** argv) {
   const std::string job = line.job.value_or(LastJob());
   if (!job.empty() && window.OpenJob(job) && line.start) window.StartStation();
   const int status = QApplication::exec();
-  return signalled ? qvr::cli::InterruptedStatus() : status;
+  return signalled ? qvr::run::InterruptedStatus() : status;
 }

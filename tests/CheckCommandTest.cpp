@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "cli/CheckCommand.h"
-#include "cli/ExitCodes.h"
+#include "run/ExitCodes.h"
 #include "tests/support/SRecords.h"
 #include "tests/support/TempDir.h"
 
@@ -25,7 +25,7 @@ TEST_P(CheckCommand, VerdictAndReport) {
   const auto file = dir.Write("prog.a20", c.content).string();
   std::ostringstream out, err;
   EXPECT_EQ(CheckFile(file, out, err), c.exitCode);
-  const std::string& shown = c.exitCode == ExitOk ? out.str() : err.str();
+  const std::string& shown = c.exitCode == run::ExitOk ? out.str() : err.str();
   EXPECT_EQ(shown.substr(0, c.output.size()), c.output) << shown;
   EXPECT_NE(shown.find(file), std::string::npos) << shown;
 }
@@ -34,10 +34,10 @@ INSTANTIATE_TEST_SUITE_P(
     Files, CheckCommand,
     testing::Values(CheckCase{"Summary",
                               test::SRecord(1, 0x0000, {1, 2}) + test::SRecord(1, 0x0100, {3}) + test::S9(),
-                              ExitOk, ""},
+                              run::ExitOk, ""},
                     CheckCase{"AddressOutOfRange", test::SRecord(1, 0x8000, {1}) + test::S9(),
-                              ExitAddressOutOfRange, "Address out of range\n"},
-                    CheckCase{"ChecksumError", "\n\nS1050300ABCD00\n" + test::S9(), ExitChecksumError,
+                              run::ExitAddressOutOfRange, "Address out of range\n"},
+                    CheckCase{"ChecksumError", "\n\nS1050300ABCD00\n" + test::S9(), run::ExitChecksumError,
                               "Checksum error\n"}),
     [](const auto& testCase) { return testCase.param.name; });
 
@@ -46,7 +46,7 @@ TEST(CheckCommand, SummaryCountsRecordsAndLineTime) {
   const auto file =
       dir.Write("p.a20", test::SRecord(1, 0x0000, {1, 2}) + test::SRecord(1, 0x0100, {3}) + test::S9());
   std::ostringstream out, err;
-  ASSERT_EQ(CheckFile(file.string(), out, err), ExitOk);
+  ASSERT_EQ(CheckFile(file.string(), out, err), run::ExitOk);
   EXPECT_EQ(out.str(), file.string() + ": 3 data bytes at 0000-0001, 0100\n" +
                            "2 records of 128 bytes to send: 551 bytes, 0.6 s at 9600 baud\n");
 }
@@ -55,14 +55,14 @@ TEST(CheckCommand, FailureNamesLineRecordAndAddress) {
   test::TempDir dir;
   const auto file = dir.Write("p.a20", "\n\nS1050300ABCD00\n" + test::S9());
   std::ostringstream out, err;
-  ASSERT_EQ(CheckFile(file.string(), out, err), ExitChecksumError);
+  ASSERT_EQ(CheckFile(file.string(), out, err), run::ExitChecksumError);
   EXPECT_EQ(err.str(), "Checksum error\n" + file.string() +
                            ":3: record 1 (address 0300): checksum is 00, the record needs 7F\n");
 }
 
 TEST(CheckCommand, MissingFileGivesTheSystemsReason) {
   std::ostringstream out, err;
-  EXPECT_EQ(CheckFile("/nonexistent/p.a20", out, err), ExitFileMissing);
+  EXPECT_EQ(CheckFile("/nonexistent/p.a20", out, err), run::ExitFileMissing);
   EXPECT_EQ(err.str(), "File does not exist\n/nonexistent/p.a20: No such file or directory\n");
 }
 

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <optional>
 
-#include "cli/ExitCodes.h"
+#include "run/ExitCodes.h"
 
-namespace qvr::cli {
+namespace qvr::run {
 namespace {
 
 using Row = std::pair<int, std::string>;
@@ -53,4 +53,4 @@ TEST(ExitStatusTable, EveryStatusOnceAndInOrder) {
 }
 
 }  // namespace
-}  // namespace qvr::cli
+}  // namespace qvr::run

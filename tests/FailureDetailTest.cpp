@@ -2,9 +2,9 @@
 // download used, and names only a phase that was announced.
 #include <gtest/gtest.h>
 
-#include "cli/FailureDetail.h"
+#include "run/FailureDetail.h"
 
-namespace qvr::cli {
+namespace qvr::run {
 namespace {
 
 struct DetailCase {
@@ -12,6 +12,7 @@ struct DetailCase {
   ProgramResult result;
   std::optional<Phase> phase;
   std::string port;
+  bool onNetwork;
   std::string says;
   std::string never;
 };
@@ -22,7 +23,8 @@ class Detail : public testing::TestWithParam<DetailCase> {};
 
 TEST_P(Detail, FitsThePortAndThePhase) {
   const DetailCase& c = GetParam();
-  const std::string detail = FailureDetail(c.result, RunDetail{.phase = c.phase}, c.port);
+  const std::string detail =
+      FailureDetail(c.result, RunDetail{.phase = c.phase, .onNetwork = c.onNetwork}, c.port);
   EXPECT_NE(detail.find(c.says), std::string::npos) << detail;
   EXPECT_EQ(detail.find(c.never), std::string::npos) << detail;
 }
@@ -30,16 +32,17 @@ TEST_P(Detail, FitsThePortAndThePhase) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, Detail,
     testing::Values(
-        DetailCase{"SerialLine", ProgramResult::PortFailure, Phase::Records, "/dev/ttyUSB0",
+        DetailCase{"SerialLine", ProgramResult::PortFailure, Phase::Records, "/dev/ttyUSB0", false,
                    "The line failed during \"Program records\": check that the adapter and the cable",
                    "server"},
         DetailCase{"NetworkConnection", ProgramResult::PortFailure, Phase::Records, "tcp://lab-box:7001",
-                   "The connection to the serial device server failed during \"Program records\"", "adapter"},
+                   true, "The connection to the serial device server failed during \"Program records\"",
+                   "adapter"},
         DetailCase{"BeforeTheFirstPhase", ProgramResult::PortFailure, std::nullopt, "rfc2217://lab-box:7001",
-                   "failed before the probe", "during"},
-        DetailCase{"NetworkDeviceSilent", ProgramResult::NoResponse, Phase::Probe, "tcp://lab-box:7001",
+                   true, "failed before the probe", "during"},
+        DetailCase{"NetworkDeviceSilent", ProgramResult::NoResponse, Phase::Probe, "tcp://lab-box:7001", true,
                    "wired to the serial port that tcp://lab-box:7001 reaches", "is on tcp://"}),
     [](const auto& c) { return std::string(c.param.name); });
 
 }  // namespace
-}  // namespace qvr::cli
+}  // namespace qvr::run

@@ -81,6 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {"B2", "rfc2217://[::1]:7002"},
                   {"B3", "socket://bench-box:7003"},
                   {"B4", "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0"}}},
+        GoodCase{"ComPortsInAnyCase",
+                 JobText(R"({"name": "A1", "port": "com1"}, {"name": "A2", "port": "Com256"})"),
+                 {{"A1", "com1"}, {"A2", "Com256"}}},
         GoodCase{"PathsThroughSubfolders",
                  R"({"name": "Door controller", "program": "./kernels/../door.a20", "kernel": "Velkor.a20",
                      "log": "receipts.jsonl", "slots": [{"name": "A1", "port": "COM1"}]})",
@@ -108,7 +111,7 @@ TEST_P(BrokenJob, IsRefusedWithWhatToChange) {
 }
 
 constexpr char PortForms[] =
-    "use a device path (/dev/ttyUSB0), COM1..COMn, tcp://HOST:PORT, rfc2217://HOST:PORT or usb:SERIAL (the "
+    "use a device path (/dev/ttyUSB0), COM1..COM256, tcp://HOST:PORT, rfc2217://HOST:PORT or usb:SERIAL (the "
     "serial number of a USB adapter, as qvr-program --list-ports shows it)";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -151,10 +154,12 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"SlotNotAnObject", JobText(R"("COM1")"), "slot 1 must be an object {\"name\", \"port\"}"},
         BrokenCase{"UnknownPortForm", JobText(R"({"name": "A1", "port": "ttyUSB0"})"),
                    "slot \"A1\": \"ttyUSB0\" is not a port: " + std::string(PortForms)},
-        BrokenCase{"LowerCaseCom", JobText(R"({"name": "A1", "port": "com1"})"),
-                   "slot \"A1\": \"com1\" is not a port: " + std::string(PortForms)},
         BrokenCase{"ComZero", JobText(R"({"name": "A1", "port": "COM0"})"),
-                   "slot \"A1\": \"COM0\" is not a port: " + std::string(PortForms)},
+                   "slot \"A1\": \"COM0\" is not a port: the PC's serial ports are COM1 to COM256"},
+        BrokenCase{"ComPastTheLast", JobText(R"({"name": "A1", "port": "COM257"})"),
+                   "slot \"A1\": \"COM257\" is not a port: the PC's serial ports are COM1 to COM256"},
+        BrokenCase{"ComWithALeadingZero", JobText(R"({"name": "A1", "port": "COM01"})"),
+                   "slot \"A1\": \"COM01\" is not a port: write COM1"},
         BrokenCase{"ComWithoutNumber", JobText(R"({"name": "A1", "port": "COM"})"),
                    "slot \"A1\": \"COM\" is not a port: " + std::string(PortForms)},
         BrokenCase{
@@ -184,6 +189,9 @@ INSTANTIATE_TEST_SUITE_P(
             "PortTwice",
             JobText(R"({"name": "A1", "port": "usb:FT5XK2QA"}, {"name": "A2", "port": "usb:FT5XK2QA"})"),
             "slots \"A1\" and \"A2\" have the same port usb:FT5XK2QA: one port serves one slot"},
+        BrokenCase{"OneComPortInTwoCases",
+                   JobText(R"({"name": "A1", "port": "com1"}, {"name": "A2", "port": "COM1"})"),
+                   "slots \"A1\" and \"A2\" have the same port COM1: one port serves one slot"},
         BrokenCase{
             "OnePortByTwoNames", JobText(R"({"name": "A1", "port": "FOLDER/door.a20"},
                                {"name": "A2", "port": "FOLDER/kernels/../door.a20"})"),

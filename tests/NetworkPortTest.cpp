@@ -159,7 +159,8 @@ class NetworkRun : public testing::TestWithParam<NetworkMode> {
 
   Images images = test::LoadedImages();
   test::RecordingFeedback feedback;
-  Downloader downloader{images, feedback};
+  ComPort comPort{WireLine};
+  Downloader downloader{comPort, images, feedback};
 };
 
 TEST_P(NetworkRun, ProgramsTheDeviceThroughSer2net) {
@@ -209,7 +210,8 @@ TEST_P(NetworkRun, ServerGoingAwayMidTransferIsOnePortErrorMessage) {
     }
   } killing;
   killing.server = &server;
-  Downloader killed(images, killing);
+  ComPort killedPort{WireLine};
+  Downloader killed(killedPort, images, killing);
   killed.ComPort1.SetPort(server.Url());
   EXPECT_EQ(killed.ProgramDevice(), ProgramResult::PortFailure);
   ASSERT_EQ(killing.messages.size(), 2u);
@@ -243,7 +245,8 @@ TEST_P(NetworkRun, ServerBusyWithAnotherClientFailsTheRunAndSparesTheFirst) {
   test::SimulatedDevice device;
   test::Ser2net server(device.Path(), GetParam());
   test::RecordingFeedback firstFeedback;
-  Downloader first(images, firstFeedback);
+  ComPort firstPort{WireLine};
+  Downloader first(firstPort, images, firstFeedback);
   first.ComPort1.SetPort(server.Url());
   first.ComPort1.Open();
   ASSERT_TRUE(first.ComPort1.Connected()) << first.ComPort1.OpenError();

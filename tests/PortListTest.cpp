@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <sstream>
 
-#include "cli/ExitCodes.h"
 #include "cli/PortList.h"
 #include "cli/ProgramCommand.h"
 #include "ports/AdapterLatency.h"
 #include "ports/PortInfo.h"
+#include "run/ExitCodes.h"
 #include "sim/Pty.h"
 #include "tests/support/TempDir.h"
 
@@ -51,7 +51,7 @@ TEST(ListPorts, ShowsEachComNameAtTheDeviceItStandsForAndNoneThatHasNoDevice) {
   const QvrVariable com1("COM1", dir.Write("plain-file", "").string());
 
   std::ostringstream out;
-  EXPECT_EQ(ListPorts(out), ExitOk);
+  EXPECT_EQ(ListPorts(out), run::ExitOk);
   EXPECT_TRUE(out.str().starts_with("PORT ")) << out.str();
   EXPECT_NE(LineOf(out.str(), pty.SlavePath()).find(" COM2,COM4"), std::string::npos) << out.str();
   for (const char* absent : {"COM1", "COM3", "nonexistent", "plain-file"}) {
@@ -62,7 +62,7 @@ TEST(ListPorts, ShowsEachComNameAtTheDeviceItStandsForAndNoneThatHasNoDevice) {
 TEST(ListPorts, ShowsAComNameThatStandsForAPortOnTheNetwork) {
   const QvrVariable com1("COM1", "rfc2217://lab-box:7001");
   std::ostringstream out;
-  EXPECT_EQ(ListPorts(out), ExitOk);
+  EXPECT_EQ(ListPorts(out), run::ExitOk);
   EXPECT_NE(LineOf(out.str(), "rfc2217://lab-box:7001").find(" COM1 "), std::string::npos) << out.str();
 }
 
@@ -123,7 +123,7 @@ TEST(ListPorts, ShowsTheLatencyTimerOfTheDeviceAComNameStandsFor) {
   const QvrVariable com2("COM2", pty.SlavePath());
 
   std::ostringstream out;
-  EXPECT_EQ(ListPorts(out), ExitOk);
+  EXPECT_EQ(ListPorts(out), run::ExitOk);
   const std::string line = LineOf(out.str(), pty.SlavePath());
   EXPECT_TRUE(line.find(" COM2 ") != std::string::npos && line.ends_with(" 16 ms")) << out.str();
   EXPECT_NE(

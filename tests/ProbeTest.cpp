@@ -25,7 +25,8 @@ class Probe : public testing::TestWithParam<ProbeCase> {
  protected:
   Images images = test::LoadedImages();
   test::RecordingFeedback feedback;
-  Downloader downloader{images, feedback};
+  ComPort comPort{WireLine};
+  Downloader downloader{comPort, images, feedback};
 };
 
 TEST_P(Probe, SendsOneProbeAndTellsWhetherTheDeviceAnswered) {

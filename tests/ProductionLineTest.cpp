@@ -361,6 +361,62 @@ TEST_F(Line, WithoutSerialNumbersAnUnreachableRecordOnlySendsTheReceiptsToTheSpo
   EXPECT_EQ(Received(), Expected());
 }
 
+// The message events of --json, each as "PORT ICON: TEXT"; "run" for those of the run as a whole.
+std::vector<std::string> MessagesOf(const std::string& out) {
+  std::vector<std::string> messages;
+  for (const QJsonObject& line : JsonLines(out)) {
+    if (Text(line, "event") != "message") continue;
+    const std::string port = line.contains("port") ? Text(line, "port") : "run";
+    messages.push_back(port + " " + Text(line, "icon") + ": " + Text(line, "text"));
+  }
+  return messages;
+}
+
+bool Has(const std::vector<std::string>& messages, const std::string& message) {
+  return std::find(messages.begin(), messages.end(), message) != messages.end();
+}
+
+// What the record says as a run starts reaches a script as well as a person:
+// the receipts going to the spool while the record cannot be made, and, once
+// it can, the spool written into it and a file there that is no receipt.
+TEST_F(Line, WhatTheRecordSaysAsARunStartsIsAMessageEventToo) {
+  const std::filesystem::path folder = dir.Path() / "records";
+  const std::string target = (folder / "line.sqlite").string();
+  const std::filesystem::path spool = dir.Path() / "spool";
+  const auto programOnce = [&] {
+    Subprocess device = StartDevice({"--once", "--quiet"});
+    const std::string port = PortOf(device);
+    EXPECT_FALSE(port.empty());
+    Subprocess program = StartProgram(
+        {"-p", port, "--yes", "--json", "--record", target, "--spool", spool.string(), DemoProgram});
+    EXPECT_EQ(program.Wait(60s), 0) << program.Out() << program.Err();
+    return MessagesOf(program.Out());
+  };
+
+  // SQLite makes no folder for its file.
+  const std::vector<std::string> away = programOnce();
+  EXPECT_TRUE(std::any_of(away.begin(), away.end(), [&](const std::string& message) {
+    return message.starts_with("run error: Cannot reach the record " + target + ": ") &&
+           message.find(". The receipts are kept in " + spool.string() + "/") != std::string::npos &&
+           message.ends_with(" until a run reaches the record");
+  })) << testing::PrintToString(away);
+  std::filesystem::path spooled;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(spool))
+    if (entry.path().extension() == ".json") spooled = entry.path();
+  ASSERT_FALSE(spooled.empty());
+
+  std::filesystem::create_directory(folder);
+  const std::filesystem::path junk = spooled.parent_path() / "torn.json";
+  std::ofstream(junk) << "{\"id\": \"";
+  const std::vector<std::string> back = programOnce();
+  EXPECT_TRUE(Has(back, "run information: Wrote 1 spooled receipts from " + spooled.parent_path().string() +
+                            " into the record"))
+      << testing::PrintToString(back);
+  EXPECT_TRUE(Has(back, "run error: " + junk.string() +
+                            " in the spool is no receipt: it stays there; look at it or remove it"))
+      << testing::PrintToString(back);
+}
+
 TEST_F(Line, ThePasswordComesFromPgpassAndWithoutOneTheServerSaysSo) {
   UseRecord(RecordKind::PostgreSQL);
   if (!record) return;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -12,6 +13,8 @@
 #include "common/FileDescriptor.h"
 #include "download/Downloader.h"
 #include "download/ProgramMessages.h"
+#include "download/ProgramRecords.h"
+#include "download/WireTotals.h"
 #include "tests/support/ExpectedWire.h"
 #include "tests/support/RecordingFeedback.h"
 #include "tests/support/SRecords.h"
@@ -69,7 +72,10 @@ class WireWatch : public WireObserver {
       EXPECT_EQ(::poll(&entry, 1, 5000), 1) << "the device's unasked byte did not come";
     }
   }
-  void Received(std::uint8_t) override { last_ = Clock::now(); }
+  void Received(std::uint8_t) override {
+    last_ = Clock::now();
+    ++received;
+  }
   void TimedOut(int timeoutMs) override {
     waits.push_back({timeoutMs, std::chrono::duration<double, std::milli>(Clock::now() - last_).count()});
     last_ = Clock::now();
@@ -77,6 +83,7 @@ class WireWatch : public WireObserver {
 
   std::size_t holdAfter = 0;
   int lineFd = -1;
+  std::size_t received = 0;
   std::vector<Wait> waits;
 
  private:
@@ -115,7 +122,8 @@ class ProgrammingRun : public testing::Test {
 
   Images images = test::LoadedImages();
   test::RecordingFeedback feedback;
-  Downloader downloader{images, feedback};
+  ComPort comPort{WireLine};
+  Downloader downloader{comPort, images, feedback};
   WireWatch watch;
   FileDescriptor watchFd;
 };
@@ -160,6 +168,22 @@ TEST_F(ProgrammingRun, BlankImageSendsOnlyTheEndRecord) {
   EXPECT_EQ(device.Finish().wire, test::Concat({test::Probes(1), test::SyncAndKernel(*images.KernelImage),
                                                 test::EndRecordBytes()}));
   EXPECT_EQ(feedback.positions[feedback.positions.size() - 2], 32768);
+}
+
+// The totals that the benchmark, --check and the latency advice quote are
+// what a whole download puts on the line.
+TEST_F(ProgrammingRun, WireTotalsAreWhatADownloadPutsOnTheLine) {
+  test::SimulatedDevice device;
+  ASSERT_EQ(Run(device), ProgramResult::Programmed);
+  const sim::SessionResult session = device.Finish();
+  const WireTotals totals = WireTotalsFor(CountDataRecords(*images.ProgramImage));
+  EXPECT_EQ(totals.dataRecords, 2u);
+  EXPECT_EQ(totals.hostBytes, session.wire.size());
+  EXPECT_EQ(totals.answers, watch.received);
+  EXPECT_EQ(totals.lineBytes, session.wire.size() + watch.received);
+  EXPECT_EQ(totals.kernelAnswers, 2 + KernelBytes);
+  EXPECT_EQ(totals.drains, 3u) << "before the CR of each data record and of the end record";
+  EXPECT_EQ(totals.programLineBytes, 2 * (DataRecordBytes + 1) + EndRecordBytes);
 }
 
 TEST_F(ProgrammingRun, RecordChecksumIsTheTwosComplement) {
@@ -360,9 +384,9 @@ TEST_F(ProgrammingRun, ProbeRepliesOneByteLateStillProgramTheDevice) {
 }
 
 // As measured on a device: each probe answered 1.05 s after it came. The
-// second probe's reply comes while the device erases.
+// second probe's reply comes while the kernel is on the line.
 TEST_F(ProgrammingRun, ProbeRepliesJustAfterTheWaitStillProgramTheDevice) {
-  test::SimulatedDevice device({.probeReplyDelayMs = 1050, .eraseDelayMs = 2500});
+  test::SimulatedDevice device({.probeReplyDelayMs = 1050, .eraseDelayMs = 2500, .baud = 9600});
   EXPECT_EQ(Run(device), ProgramResult::Programmed);
   const sim::SessionResult session = device.Finish();
   EXPECT_TRUE(session.Ok()) << sim::Describe(session);
@@ -373,6 +397,8 @@ TEST_F(ProgrammingRun, ProbeRepliesJustAfterTheWaitStillProgramTheDevice) {
 // each has the value of the probe reply that came. A byte of another value
 // where AA is awaited is the device's own answer: reported as soon as it is
 // read, named, with no wait run out, and nothing after it makes it a success.
+// So is any erase result, the probe reply's value (00) included: the kernel
+// outlasts every late probe reply.
 struct AnswerCase {
   std::string name;
   sim::SimOptions device;
@@ -393,7 +419,10 @@ TEST_P(AnswerAfterUnansweredProbes, IsReportedAsSoonAsItIsRead) {
   EXPECT_EQ(downloader.LastRun().reply, c.reply) << "the byte that came, for the line that helps";
   ASSERT_EQ(watch.waits.size(), 2u) << "only the two unanswered probes' waits ran out";
   EXPECT_EQ(watch.waits.back().reportedMs, ProbeWaitMs);
-  EXPECT_EQ(device.Finish().recordsReceived, 0);
+  const Bytes wire = device.Finish().wire;
+  const Bytes upToTheEraseResult = test::Concat({test::Probes(3), test::SyncAndKernel(*images.KernelImage)});
+  ASSERT_LE(wire.size(), upToTheEraseResult.size()) << "nothing was sent after the erase result";
+  EXPECT_TRUE(std::equal(wire.begin(), wire.end(), upToTheEraseResult.begin()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, AnswerAfterUnansweredProbes,
@@ -407,6 +436,16 @@ INSTANTIATE_TEST_SUITE_P(Faults, AnswerAfterUnansweredProbes,
                                                     ProgramResult::EraseError,
                                                     EraseFailed,
                                                     0x55},
+                                         AnswerCase{"EraseFailureLikeTheProbeReplyThenAStrayAA",
+                                                    {.answerProbe = 3, .eraseReply = 0x00, .strayByte = 0xAA},
+                                                    ProgramResult::EraseError,
+                                                    EraseFailed,
+                                                    0x00},
+                                         AnswerCase{"EraseFailureLikeTheProbeReply",
+                                                    {.answerProbe = 3, .eraseReply = 0x00},
+                                                    ProgramResult::EraseError,
+                                                    EraseFailed,
+                                                    0x00},
                                          AnswerCase{"WrongSyncReply",
                                                     {.answerProbe = 3, .syncReply = 0x12},
                                                     ProgramResult::IllegalResponse,
@@ -436,7 +475,8 @@ TEST_F(ProgrammingRun, AReplyThatCameInTimeCountsWhenTheHostLooksLate) {
     }
     bool late = true;
   } lateToLook;
-  Downloader lateHost(images, lateToLook);
+  ComPort lateHostPort{WireLine};
+  Downloader lateHost(lateHostPort, images, lateToLook);
   test::SimulatedDevice device({.probeReplyDelayMs = 200});
   lateHost.ComPort1.SetPort(device.Path());
   EXPECT_EQ(lateHost.ProgramDevice(), ProgramResult::Programmed);
@@ -534,7 +574,8 @@ TEST_F(ProgrammingRun, InterruptClosesThePort) {
     void ShowProgress(const Progress&) override { flag->store(true); }
   } interrupting;
   interrupting.flag = &interrupt;
-  Downloader interrupted(images, interrupting);
+  ComPort interruptedPort{WireLine};
+  Downloader interrupted(interruptedPort, images, interrupting);
   interrupted.SetInterruptFlag(&interrupt);
   test::SimulatedDevice device;
   interrupted.ComPort1.SetPort(device.Path());

@@ -1,12 +1,14 @@
 // The record against real databases: an SQLite file and a throwaway
 // PostgreSQL cluster of Debian's server, each test on both. Numbers taken by
 // many connections at once, a series that starts and runs out, receipts
-// written twice and replayed from the spool, hostile values, the report's
-// counts, and a schema newer than the program.
+// written twice and replayed from the spool (also ones kept before the
+// columns of a line), hostile values, the report's counts, a record of the
+// first version brought up to date, and a schema newer than the program.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 #include <algorithm>
@@ -18,7 +20,8 @@
 #include "record/Report.h"
 #include "record/Schema.h"
 #include "record/Spool.h"
-#include "tests/support/TestRecord.h"
+#include "tests/support/LocalZone.h"
+#include "tests/support/OpenRecord.h"
 
 namespace qvr::record {
 namespace {
@@ -37,22 +40,8 @@ BoardRow Row(const QString& result = "started") {
           .toolVersion = "2.00"};
 }
 
-class Record : public testing::TestWithParam<RecordKind> {
+class Record : public test::OpenRecord {
  protected:
-  void SetUp() override {
-    if (const std::string missing = test::TestRecord::Missing(GetParam()); !missing.empty())
-      GTEST_SKIP() << missing;
-    record_ = std::make_unique<test::TestRecord>(GetParam());
-    QString error;
-    target_ = *ParseTarget(QString::fromStdString(record_->Target()), error);
-    connection_ = std::make_unique<Connection>(target_);
-    ASSERT_TRUE(connection_->Open(error)) << error.toStdString();
-  }
-
-  void TearDown() override { connection_.reset(); }
-
-  QSqlDatabase Database() const { return connection_->Database(); }
-
   // Every value of one column of `boards`, ordered by it.
   std::vector<QVariant> Column(const QString& column) const {
     QSqlQuery query(Database());
@@ -69,10 +58,6 @@ class Record : public testing::TestWithParam<RecordKind> {
     EXPECT_EQ(StartNumberedBoard(database, series, row, error), Start::Started) << error.toStdString();
     return row.serial.value_or(-1);
   }
-
-  std::unique_ptr<test::TestRecord> record_;
-  Target target_;
-  std::unique_ptr<Connection> connection_;
 };
 
 TEST_P(Record, ManyConnectionsAtOnceNeverGetTheSameNumber) {
@@ -205,6 +190,7 @@ void FillLine(QSqlDatabase database) {
 }
 
 TEST_P(Record, TheReportCountsBoardsPerHourFailuresAndTheGapsInTheNumbers) {
+  const test::LocalZone zone(test::Utc);
   QSqlDatabase database = Database();
   FillLine(database);
   QString error;
@@ -214,10 +200,10 @@ TEST_P(Record, TheReportCountsBoardsPerHourFailuresAndTheGapsInTheNumbers) {
   EXPECT_EQ(report->total.ok, 4);
   EXPECT_EQ(report->unfinished, 1);
   ASSERT_EQ(report->hours.size(), 2u);
-  EXPECT_EQ(report->hours[0].hour, "2024-05-01 08:00");
+  EXPECT_EQ(report->hours[0].start, QDateTime::fromString("2024-05-01T08:00:00Z", Qt::ISODate));
   EXPECT_EQ(report->hours[0].count.boards, 3);
   EXPECT_EQ(report->hours[0].count.ok, 2);
-  EXPECT_EQ(report->hours[1].hour, "2024-05-01 09:00");
+  EXPECT_EQ(report->hours[1].start, QDateTime::fromString("2024-05-01T09:00:00Z", Qt::ISODate));
   ASSERT_EQ(report->phases.size(), 2u);
   EXPECT_EQ(report->phases[0].phase, "probe");
   EXPECT_EQ(report->phases[1].phase, "records");
@@ -240,6 +226,102 @@ TEST_P(Record, TheReportCountsBoardsPerHourFailuresAndTheGapsInTheNumbers) {
   ASSERT_TRUE(later) << error.toStdString();
   EXPECT_EQ(later->total.boards, 3);
   EXPECT_EQ(later->hours.size(), 1u);
+}
+
+// The record as the first version of qvr-program made it, with one board.
+void MakeVersionOne(QSqlDatabase database) {
+  const QString time = database.driverName() == "QPSQL" ? "TIMESTAMPTZ" : "TEXT";
+  for (const QString& statement :
+       {QString("DROP TABLE boards"), QString("DROP TABLE serial_series"),
+        QString("DROP TABLE schema_version"),
+        QString("CREATE TABLE schema_version (version INTEGER PRIMARY KEY)"),
+        QString("INSERT INTO schema_version (version) VALUES (1)"),
+        QString("CREATE TABLE serial_series (program_sha256 TEXT PRIMARY KEY, next_serial BIGINT NOT NULL)"),
+        "CREATE TABLE boards (id TEXT PRIMARY KEY, serial BIGINT, serial_place TEXT, station TEXT NOT NULL,"
+        " port TEXT NOT NULL, adapter TEXT, program_file TEXT NOT NULL, program_sha256 TEXT NOT NULL,"
+        " kernel_sha256 TEXT NOT NULL, started_at " +
+            time + " NOT NULL, finished_at " + time +
+            ", result TEXT NOT NULL, exit_status INTEGER, phase TEXT, message TEXT, detail TEXT,"
+            " records_sent INTEGER NOT NULL, records_acknowledged INTEGER NOT NULL, tool_version TEXT NOT "
+            "NULL,"
+            " UNIQUE (program_sha256, serial))",
+        QString("CREATE INDEX boards_started_at ON boards (started_at)"),
+        QString(
+            "INSERT INTO boards (id, serial, station, port, program_file, program_sha256, kernel_sha256,"
+            " started_at, result, records_sent, records_acknowledged, tool_version) VALUES ('old-board', 1,"
+            " 'bench-1', 'COM1', 'demo-program.a20', '592fb28a', '9a1c', '2024-05-01T08:10:00.000Z', 'ok',"
+            " 7, 7, '2.00')")}) {
+    QSqlQuery query(database);
+    ASSERT_TRUE(query.exec(statement))
+        << statement.toStdString() << ": " << ErrorText(query.lastError()).toStdString();
+  }
+}
+
+TEST_P(Record, AVersionOneRecordOpensAndGainsTheColumnsOfALine) {
+  MakeVersionOne(Database());
+  Connection later(target_);
+  QString error;
+  ASSERT_TRUE(later.Open(error)) << error.toStdString();
+  QSqlDatabase database = later.Database();
+  QSqlQuery version(database);
+  ASSERT_TRUE(version.exec("SELECT max(version) FROM schema_version") && version.next());
+  EXPECT_EQ(version.value(0).toInt(), SchemaVersion);
+
+  BoardRow row = Row("ok");
+  row.serial = 2;
+  row.finishedAt = row.startedAt.addSecs(5);
+  row.operatorName = "Anna Müller";
+  row.lot = "L-2024-17";
+  row.slot = "A";
+  row.boardId = "B-000123";
+  ASSERT_TRUE(FinishBoard(database, row, error)) << error.toStdString();
+  std::vector<std::vector<QString>> columns;
+  ASSERT_TRUE(ReadBoards(
+      database, {},
+      [&](const BoardRow& board) {
+        columns.push_back({board.id, board.operatorName, board.lot, board.slot, board.boardId});
+      },
+      error))
+      << error.toStdString();
+  EXPECT_EQ(columns,
+            (std::vector<std::vector<QString>>{{"old-board", "", "", "", ""},
+                                               {row.id, "Anna Müller", "L-2024-17", "A", "B-000123"}}));
+}
+
+TEST_P(Record, AReceiptCarriesTheColumnsOfALineAndOneSpooledBeforeThemStillReplays) {
+  test::TempDir folder;
+  const Spool spool(QString::fromStdString(folder.Path().string()), target_);
+  BoardRow row = Row("ok");
+  row.finishedAt = row.startedAt.addSecs(3);
+  row.operatorName = "Jörg";
+  row.lot = "L-9";
+  row.slot = "fixture 2";
+  row.boardId = "B-1";
+  EXPECT_EQ(BoardFromJson(BoardJson(row)), row);
+  QString error;
+  ASSERT_TRUE(spool.Put(row, error)) << error.toStdString();
+  QFile old(QDir(spool.Folder()).filePath("old.json"));
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write(R"({"id":"old","serial":null,"serial_place":"","station":"bench-1","port":"COM1","adapter":"",)"
+            R"("program_file":"demo-program.a20","program_sha256":"592fb28a","kernel_sha256":"9a1c",)"
+            R"("started_at":"2024-05-01T08:10:00.000Z","finished_at":"2024-05-01T08:10:07.000Z",)"
+            R"("result":"ok","exit_status":0,"phase":"end-record","message":"Programming ok","detail":"",)"
+            R"("records_sent":7,"records_acknowledged":7,"tool_version":"2.00","target":"line"})"
+            "\n");
+  old.close();
+
+  QSqlDatabase database = Database();
+  QStringList unreadable;
+  EXPECT_EQ(spool.Replay(database, error, unreadable), 2) << error.toStdString();
+  EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(", ").toStdString();
+  std::vector<BoardRow> boards;
+  ASSERT_TRUE(ReadBoards(
+      database, {}, [&](const BoardRow& board) { boards.push_back(board); }, error));
+  ASSERT_EQ(boards.size(), 2u);
+  EXPECT_EQ(boards[0].id, "old");
+  EXPECT_EQ(boards[0].result, "ok");
+  EXPECT_TRUE(boards[0].boardId.isEmpty());
+  EXPECT_EQ(boards[1], row);
 }
 
 TEST_P(Record, ASchemaNewerThanTheProgramIsRefusedWithWhatToDo) {

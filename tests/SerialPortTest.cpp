@@ -48,7 +48,8 @@ class ByteLinkOnPty : public testing::Test {
   sim::Pty pty;
   Images images;
   test::RecordingFeedback feedback;
-  Downloader downloader{images, feedback};
+  ComPort comPort{WireLine};
+  Downloader downloader{comPort, images, feedback};
 };
 
 TEST_F(ByteLinkOnPty, RxOnASilentLineTimesOut) {
@@ -178,6 +179,53 @@ TEST(IdleHangUp, CostsNoCpuAndTheNextOpenStartsAfresh) {
   EXPECT_EQ(ReceivedOn(pluggedAgain, 1), std::vector<std::uint8_t>{0x55});
 }
 
+// What a front describes before it opens (the adapter in a receipt) is what
+// the open takes; the next open looks again, so that a device that moved (an
+// adapter plugged into another socket) is found where it is now.
+TEST(PortAddress, IsResolvedOnceForEachOpen) {
+  const test::TempDir dir;
+  const auto link = dir.Path() / "port";
+  const sim::Pty first;
+  const sim::Pty second;
+  std::filesystem::create_symlink(first.SlavePath(), link);
+  ComPort port{WireLine};
+  port.SetPort(link.string());
+  const std::string described = port.Address().device;
+  EXPECT_EQ(described, std::filesystem::canonical(first.SlavePath()).string());
+
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink(second.SlavePath(), link);
+  port.Open();
+  ASSERT_TRUE(port.Connected()) << port.OpenError();
+  EXPECT_EQ(port.Address().device, described);
+  port.Write(0x55);
+  EXPECT_EQ(ReceivedOn(first, 1), std::vector<std::uint8_t>{0x55});
+  port.Close();
+
+  port.Open();
+  ASSERT_TRUE(port.Connected()) << port.OpenError();
+  EXPECT_EQ(port.Address().device, std::filesystem::canonical(second.SlavePath()).string());
+  port.Write(0xAA);
+  EXPECT_EQ(ReceivedOn(second, 1), std::vector<std::uint8_t>{0xAA});
+}
+
+// The port's kind comes from what its name stands for, a COMn that names a
+// server included, in any case.
+TEST(PortAddress, SaysWhetherThePortIsOnTheNetwork) {
+  ::setenv("QVR_COM5", "tcp://127.0.0.1:7001", 1);
+  ComPort port{WireLine};
+  for (const std::string name :
+       {"COM5", "com5", "tcp://bench-box:7001", "rfc2217://bench-box", "socket://h:1"}) {
+    port.SetPort(name);
+    EXPECT_TRUE(port.OnNetwork()) << name;
+  }
+  ::unsetenv("QVR_COM5");
+  for (const std::string name : {"COM5", "/dev/ttyUSB0", "usb:QVR-NO-SUCH-ADAPTER", "COM05"}) {
+    port.SetPort(name);
+    EXPECT_FALSE(port.OnNetwork()) << name;
+  }
+}
+
 TEST(PortNames, ComPortsMapToSerialDevicesUnlessTheEnvironmentSaysOtherwise) {
   ::unsetenv("QVR_COM3");
   EXPECT_EQ(DeviceForPort("COM1"), "/dev/ttyS0");
@@ -197,12 +245,7 @@ TEST(PortNames, AUsbAdapterThatIsNotPluggedInCannotBeOpened) {
       "usb:QVR-NO-SUCH-ADAPTER: no USB serial adapter with serial number 'QVR-NO-SUCH-ADAPTER' is plugged "
       "in: "
       "plug it in, or see qvr-program --list-ports for the serial numbers of those that are";
-  try {
-    ResolvePort("usb:QVR-NO-SUCH-ADAPTER");
-    ADD_FAILURE() << "an adapter that is not there was resolved";
-  } catch (const PortError& error) {
-    EXPECT_EQ(error.what(), expected);
-  }
+  EXPECT_EQ(ResolvePort("usb:QVR-NO-SUCH-ADAPTER").fault, expected);
   ComPort port{WireLine};
   port.SetPort("usb:QVR-NO-SUCH-ADAPTER");
   port.Open();

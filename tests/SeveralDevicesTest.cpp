@@ -41,7 +41,8 @@ struct Outcome {
 Outcome Download(const Images& images, const std::string& port, const std::atomic<bool>* interrupt) {
   Outcome outcome;
   test::RecordingFeedback feedback;
-  Downloader downloader(images, feedback);
+  ComPort comPort{WireLine};
+  Downloader downloader(comPort, images, feedback);
   downloader.ComPort1.SetPort(port);
   downloader.SetInterruptFlag(interrupt);
   const auto start = Clock::now();

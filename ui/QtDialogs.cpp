@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace qvr {
@@ -12,10 +13,14 @@ QMessageBox::Icon BoxIcon(MessageIcon icon) {
   return icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Information;
 }
 
-void RunBox(QMessageBox::Icon icon, const std::string& text, const std::string& caption, QWidget* parent) {
-  QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok,
-                  parent);
-  box.exec();
+// Plain text: a file or port name may hold what Qt would take for markup.
+int RunBox(QMessageBox::Icon icon, const std::string& text, const std::string& caption, QWidget* parent,
+           QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+           QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) {
+  QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text), buttons, parent);
+  box.setTextFormat(Qt::PlainText);
+  if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
+  return box.exec();
 }
 
 }  // namespace
@@ -30,12 +35,34 @@ std::optional<std::string> QtDialogs::ChooseFile(QFileDialog& dialog) {
   return dialog.selectedFiles().first().toStdString();
 }
 
-void QtDialogs::ShowMessage(const Message& message) {
-  RunBox(BoxIcon(message.icon), message.text, message.caption, BoxParent());
+void QtDialogs::ShowMessage(const Message& message, const std::string& detail) {
+  const std::string text = detail.empty() ? message.text : message.text + '\n' + detail;
+  RunBox(BoxIcon(message.icon), text, message.caption, BoxParent());
 }
 
 void QtDialogs::ShowPlainMessage(const std::string& text, const std::string& caption) {
   RunBox(QMessageBox::NoIcon, text, caption, BoxParent());
+}
+
+// No by default: a key pressed by habit must not stop a download.
+bool QtDialogs::Ask(const std::string& question, const std::string& caption) {
+  return RunBox(QMessageBox::Question, question, caption, BoxParent(), QMessageBox::Yes | QMessageBox::No,
+                QMessageBox::No) == QMessageBox::Yes;
+}
+
+std::optional<std::string> QtDialogs::ChoosePort(const std::string& button,
+                                                 const std::vector<std::string>& offered,
+                                                 const std::string& current) {
+  QStringList items;
+  for (const std::string& port : offered) items.append(QString::fromStdString(port));
+  if (!items.contains(QString::fromStdString(current))) items.append(QString::fromStdString(current));
+  bool accepted = false;
+  const QString chosen = QInputDialog::getItem(
+      BoxParent(), QString::fromStdString(button),
+      QString::fromStdString("Point " + button + " at the port (or type one):"), items,
+      static_cast<int>(items.indexOf(QString::fromStdString(current))), true, &accepted);
+  if (!accepted || chosen.trimmed().isEmpty()) return std::nullopt;
+  return chosen.trimmed().toStdString();
 }
 
 // A box raised at start-up, before the window is shown, stands on its own

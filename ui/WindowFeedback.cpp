@@ -1,25 +1,31 @@
 #include "ui/WindowFeedback.h"
 
-#include <QCoreApplication>
-#include <QProgressBar>
-
 namespace qvr {
 
-namespace {
-
-// Paints and answers the window system, but runs no handler of the user's.
-void KeepWindowAlive() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
-
-}  // namespace
-
-void WindowFeedback::ShowMessage(const Message& message) { dialogs_.ShowMessage(message); }
-
-void WindowFeedback::ShowProgress(const Progress& progress) {
-  if (bar_.maximum() != progress.maximum) bar_.setMaximum(progress.maximum);
-  bar_.setValue(progress.position);
-  KeepWindowAlive();
+// The download has stopped for this message: the bar no longer looks busy.
+void WindowFeedback::ShowMessage(const Message& message) {
+  bar_.StopWaiting();
+  dialogs_.ShowMessage(message, details_(message));
 }
 
-void WindowFeedback::Waiting() { KeepWindowAlive(); }
+void WindowFeedback::AskToProceed(const Message& message) {
+  dialogs_.ShowMessage(message, details_(message));
+}
+
+void WindowFeedback::PhaseStarted(Phase phase, int steps) {
+  const QString before = bar_.text();
+  bar_.EnterPhase(phase, steps);
+  TellIfTextChanged(before);
+}
+
+void WindowFeedback::ShowProgress(const Progress& progress) {
+  const QString before = bar_.text();
+  bar_.ShowProgress(progress);
+  TellIfTextChanged(before);
+}
+
+void WindowFeedback::TellIfTextChanged(const QString& before) {
+  if (bar_.text() != before) Q_EMIT BarTextChanged(bar_.text());
+}
 
 }  // namespace qvr

@@ -1,27 +1,43 @@
 #pragma once
 
+#include <QObject>
+#include <functional>
+#include <string>
+
 #include "download/Feedback.h"
 #include "ui/Dialogs.h"
-
-class QProgressBar;
+#include "ui/PhaseBar.h"
 
 namespace qvr {
 
-// How the core reaches the user of the window: message boxes through the
-// dialogs, progress on the window's bar. A transfer runs on the window's own
-// thread, so every progress step and every wait for the device also lets the
-// window repaint; user input is left queued for InputBlock to drop.
-class WindowFeedback : public Feedback {
+// What the window shows of a download, on the window's thread: each message
+// as a box, followed by the line that helps where the window has one, and
+// the phases and progress on the bar.
+class WindowFeedback : public QObject, public Feedback {
+  Q_OBJECT
+
  public:
-  WindowFeedback(QProgressBar& bar, Dialogs& dialogs) : bar_(bar), dialogs_(dialogs) {}
+  // The line that follows `message`; empty for none.
+  using Details = std::function<std::string(const Message& message)>;
+
+  WindowFeedback(PhaseBar& bar, Dialogs& dialogs, Details details)
+      : bar_(bar), dialogs_(dialogs), details_(std::move(details)) {}
 
   void ShowMessage(const Message& message) override;
+  void AskToProceed(const Message& message) override;
+  void PhaseStarted(Phase phase, int steps) override;
   void ShowProgress(const Progress& progress) override;
-  void Waiting() override;
+
+ Q_SIGNALS:
+  // The bar says something else.
+  void BarTextChanged(const QString& text);
 
  private:
-  QProgressBar& bar_;
+  void TellIfTextChanged(const QString& before);
+
+  PhaseBar& bar_;
   Dialogs& dialogs_;
+  Details details_;
 };
 
 }  // namespace qvr

@@ -4,13 +4,11 @@
 #include <iostream>
 
 #include "common/Version.h"
+#include "run/ExitCodes.h"
 #include "ui/Unit1.h"
 #include "ui/WindowCommandLine.h"
 
 namespace {
-
-// As qvr-program answers wrong usage.
-constexpr int ExitUsage = 64;
 
 QStringList Arguments(int argc, char** argv) {
   QStringList arguments;
@@ -37,7 +35,7 @@ int main(int argc, char** argv) {
   const qvr::WindowCommandLine line = qvr::ParseWindowCommandLine(QApplication::arguments());
   if (!line.error.empty()) {
     std::cerr << "qvr-download: " << line.error << "\nTry 'qvr-download --help'.\n";
-    return ExitUsage;
+    return qvr::run::ExitUsage;
   }
   qvr::TForm1 Form1;
   Form1.show();

@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         Edit{"ProgramNotThere", [](JobDialog& d) { d.program->setText("door-rev-d.a20"); },
              "the program file FOLDER/door-rev-d.a20 cannot be read: No such file or directory"},
         Edit{"UnknownPortForm", [](JobDialog& d) { d.slots->item(0, 1)->setText("ttyUSB0"); },
-             "slot \"A1\": \"ttyUSB0\" is not a port: use a device path (/dev/ttyUSB0), COM1..COMn, "
+             "slot \"A1\": \"ttyUSB0\" is not a port: use a device path (/dev/ttyUSB0), COM1..COM256, "
              "tcp://HOST:PORT, rfc2217://HOST:PORT or usb:SERIAL (the serial number of a USB adapter, as "
              "qvr-program --list-ports shows it)"},
         Edit{"SlotNamedTwice",

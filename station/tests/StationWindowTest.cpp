@@ -17,6 +17,8 @@
 #include "station/SlotTile.h"
 #include "station/StationSettings.h"
 #include "station/StationWindow.h"
+#include "station/TileText.h"
+#include "station/VerdictLook.h"
 #include "station/tests/JobFiles.h"
 #include "tests/support/SimulatedDevice.h"
 #include "tests/support/Subprocess.h"
@@ -34,10 +36,19 @@ std::string ShortSha256(const std::filesystem::path& file) {
   return QCryptographicHash::hash(in.readAll(), QCryptographicHash::Sha256).toHex().left(8).toStdString();
 }
 
+// The texts of every label of `widget`, in one line.
+std::string Shown(const QWidget& widget) {
+  QStringList texts;
+  for (const QLabel* label : widget.findChildren<QLabel*>()) texts << label->text();
+  return texts.join(" | ").toStdString();
+}
+
 class StationWindowTest : public testing::Test {
  protected:
   StationWindowTest() {
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((dir.Path() / "config").string()));
+    // The spool of a record out of reach.
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString((dir.Path() / "data").string()));
   }
 
   // A fixture that two boards go through, paced as a real line so that other
@@ -51,14 +62,18 @@ class StationWindowTest : public testing::Test {
     return fixture;
   }
 
-  // A job of one slot on `link` whose boards take their serial numbers from `record`.
-  std::string JobWithRecord(const std::string& link, const std::string& record, std::int64_t serialStart) {
+  // A job of one slot on `link` whose boards take their serial numbers from
+  // `record`, or only keep their rows there without a `serialStart`.
+  std::string JobWithRecord(const std::string& link, const std::string& record,
+                            std::optional<std::int64_t> serialStart) {
     const std::string file = jobs.Write("Door controller", {{"A1", link}});
     std::string error;
     Job job = *ReadJob(file, error);
     job.record = record;
-    job.serial = "7FF0,le32";
-    job.serialStart = serialStart;
+    if (serialStart) {
+      job.serial = "7FF0,le32";
+      job.serialStart = *serialStart;
+    }
     EXPECT_TRUE(WriteJob(job, file, error)) << error;
     return file;
   }
@@ -267,6 +282,94 @@ TEST_F(StationWindowTest, ARecordThatGoesAwayIsSaidAndTheNextBoardWaitsForIt) {
   EXPECT_TRUE(tile.Spoken().contains("serial 2")) << tile.Spoken().toStdString();
   window->StopStation();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Running(); }, 5000));
+}
+
+// What the record says as the station starts is on the red line, as what it
+// says of a board is: the receipts going to the spool while the record
+// cannot be made, and the spool written into it once it can.
+TEST_F(StationWindowTest, WhatTheRecordSaysAsTheStationStartsIsSaid) {
+  const std::filesystem::path folder = dir.Path() / "records";
+  const std::string target = (folder / "line.sqlite").string();
+  const std::string spool = (dir.Path() / "data/qvr-download/spool/").string();
+  const std::string link = (dir.Path() / "a1").string();
+  const auto fixture = TwoBoards(link);
+  ASSERT_TRUE(window->OpenJob(JobWithRecord(link, target, std::nullopt)))
+      << window->banner->text().toStdString();
+  window->StartStation();
+  ASSERT_TRUE(window->Running()) << window->banner->text().toStdString();
+  const auto said = [&](const std::string& text) {
+    return QTest::qWaitFor(
+        [&] {
+          return !window->banner->isHidden() && window->banner->text().contains(QString::fromStdString(text));
+        },
+        30'000);
+  };
+  ASSERT_TRUE(said(". The receipts are kept in " + spool)) << window->banner->text().toStdString();
+  EXPECT_TRUE(window->banner->text().startsWith(QString::fromStdString("Cannot reach the record " + target)))
+      << window->banner->text().toStdString();
+  const SlotTile& tile = *window->Tiles().front();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tile.Counts().passed == 1; }, 30'000))
+      << tile.Spoken().toStdString();
+  window->StopStation();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Running(); }, 5000));
+
+  std::filesystem::create_directory(folder);
+  window->StartStation();
+  ASSERT_TRUE(window->Running()) << window->banner->text().toStdString();
+  EXPECT_TRUE(said("Wrote 1 spooled receipts from " + spool)) << window->banner->text().toStdString();
+  window->StopStation();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Running(); }, 5000));
+}
+
+// The record's server stops between two boards: until it answers again, the
+// slot's tile says that it waits for the record, and shows no verdict.
+TEST_F(StationWindowTest, ASlotWaitingForTheRecordSaysSoOnItsTile) {
+  if (const std::string missing = test::TestRecord::Missing(test::RecordKind::PostgreSQL); !missing.empty())
+    GTEST_SKIP() << missing;
+  test::TestRecord record(test::RecordKind::PostgreSQL);
+  const std::string link = (dir.Path() / "a1").string();
+  const auto fixture = TwoBoards(link);
+  ASSERT_TRUE(window->OpenJob(JobWithRecord(link, record.Target(), 1)))
+      << window->banner->text().toStdString();
+  window->StartStation();
+  ASSERT_TRUE(window->Running()) << window->banner->text().toStdString();
+  const SlotTile& tile = *window->Tiles().front();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tile.Counts().passed == 1; }, 30'000))
+      << tile.Spoken().toStdString();
+  record.Server()->Stop();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tile.Spoken().contains(": Waiting for the record."); }, 30'000))
+      << tile.Spoken().toStdString();
+  EXPECT_NE(Shown(tile).find(WaitingForRecordWord), std::string::npos) << Shown(tile);
+  EXPECT_EQ(Shown(tile).find("PASS"), std::string::npos) << Shown(tile);
+  record.Server()->Start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tile.Counts().passed == 2; }, 30'000))
+      << tile.Spoken().toStdString();
+  EXPECT_FALSE(tile.Spoken().contains("Waiting for the record")) << tile.Spoken().toStdString();
+  window->StopStation();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Running(); }, 5000));
+}
+
+// Waiting for the record is no verdict: it has a word, colours and an icon of
+// its own, and the last board's verdict comes back once the slot goes on.
+TEST(SlotTile, WaitingForTheRecordHasALookOfItsOwn) {
+  SlotTile tile({"A1", "/dev/ttyUSB0"}, nullptr);
+  const auto shown = [&] { return Shown(tile); };
+  const auto background = [&] { return tile.palette().color(QPalette::Window); };
+  tile.ShowBoard({.port = "/dev/ttyUSB0", .board = 1, .seconds = 7});
+  tile.ShowActivity({.state = SlotState::AwaitingRemoval});
+  const QColor passed = background();
+  tile.ShowActivity({.state = SlotState::WaitingForRecord});
+  EXPECT_EQ(shown().find("PASS"), std::string::npos) << shown();
+  EXPECT_NE(shown().find(std::string(WaitingForRecordWord) + " | " + WaitingForRecordText), std::string::npos)
+      << shown();
+  EXPECT_NE(background(), passed);
+  EXPECT_NE(background(), QColor(LookOf(Verdict::Fail).background));
+  EXPECT_EQ(background(), QColor(WaitingForRecordLook().background));
+  EXPECT_TRUE(tile.Spoken().startsWith("Slot A1 on /dev/ttyUSB0: Waiting for the record."))
+      << tile.Spoken().toStdString();
+  tile.ShowActivity({.state = SlotState::WaitingForBoard});
+  EXPECT_NE(shown().find("PASS"), std::string::npos) << shown();
+  EXPECT_EQ(background(), passed);
 }
 
 // A PASS over a board being programmed could have it taken out too soon.

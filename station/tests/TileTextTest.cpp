@@ -10,6 +10,7 @@ namespace {
 TEST(TileText, SaysWhatTheSlotIsDoing) {
   const std::pair<SlotActivity, std::string> cases[] = {
       {{.state = SlotState::Idle}, "Stopped"},
+      {{.state = SlotState::WaitingForRecord}, "Waiting for the record"},
       {{.state = SlotState::WaitingForBoard}, "Waiting for a board"},
       {{.state = SlotState::Programming, .phase = Phase::Sync}, "Sync"},
       {{.state = SlotState::Programming, .phase = Phase::Kernel, .percent = 0}, "Kernel upload 0 %"},
@@ -28,7 +29,7 @@ TEST(TileText, SaysWhatTheSlotIsDoing) {
   EXPECT_EQ(StateNote({.state = SlotState::WaitingForBoard, .reason = "left over"}), "");
 }
 
-cli::Outcome Board(ProgramResult result, const std::string& message, double seconds = 4.2) {
+run::Outcome Board(ProgramResult result, const std::string& message, double seconds = 4.2) {
   return {.port = "COM1",
           .board = 3,
           .result = result,
@@ -37,10 +38,10 @@ cli::Outcome Board(ProgramResult result, const std::string& message, double seco
 }
 
 TEST(TileText, GivesTheVerdictAsAWordAndWhatTheBoardCameTo) {
-  const std::tuple<cli::Outcome, std::string, std::string> cases[] = {
+  const std::tuple<run::Outcome, std::string, std::string> cases[] = {
       {Board(ProgramResult::Programmed, "Programming ok"), "PASS", "Board 3 · 4.2 s"},
       {[] {
-         cli::Outcome withSerial = Board(ProgramResult::Programmed, "Programming ok");
+         run::Outcome withSerial = Board(ProgramResult::Programmed, "Programming ok");
          withSerial.serial = 1042;
          return withSerial;
        }(),
@@ -77,7 +78,7 @@ TEST(TileText, CountsBoardsAndBoardsPerHourOfRunningTime) {
 }
 
 TEST(TileText, ReadsTheWholeTileAsOneSentence) {
-  cli::Outcome failed = Board(ProgramResult::ProgrammingError, "Programming error");
+  run::Outcome failed = Board(ProgramResult::ProgrammingError, "Programming error");
   failed.detail = "Record 3 (0100-017F) was refused with 15, expected 06";
   EXPECT_EQ(
       SpokenTile("A2", "/dev/ttyUSB1", {.state = SlotState::AwaitingRemoval}, failed, {.failed = 1}),

@@ -73,6 +73,8 @@ TEST(Desktop, LoadFileAndProgramThroughTheRealWindow) {
   ASSERT_EQ(sim.ReadLine(WindowTimeout).rfind("qvr-sim: device on ", 0), 0u);
   Environment environment = desktop.Environment();
   environment["QVR_COM1"] = link;
+  // Where the window remembers where its ports point.
+  environment["XDG_CONFIG_HOME"] = (dir.Path() / "config").string();
   // Where the programs are built with sanitizers, these judge the tool's own
   // code only: the X keyboard library hands strndup unterminated names, and
   // the message bus library keeps a buffer to the end.
@@ -128,6 +130,7 @@ TEST(Desktop, FileOnTheCommandLineIsLoadedAtStart) {
   VirtualDesktop desktop;
   Environment environment = desktop.Environment();
   environment["QVR_COM1"] = (dir.Path() / "no-such-port").string();
+  environment["XDG_CONFIG_HOME"] = (dir.Path() / "config").string();
   environment["ASAN_OPTIONS"] += ":strict_string_checks=0";
   environment["LSAN_OPTIONS"] += std::string(":suppressions=") + QVR_LEAK_SUPPRESSIONS;
   const Launch launch{.directory = dir.Path(), .environment = environment, .forwardErrors = true};
@@ -157,6 +160,58 @@ TEST(Desktop, FileOnTheCommandLineIsLoadedAtStart) {
   EXPECT_EQ(Dismiss(desktop, *portError), "COM Error");
   desktop.Click(*form, CloseButton);
   EXPECT_EQ(window.Wait(WindowTimeout), 0);
+}
+
+// A device that never reports its erase keeps the download waiting 10 s:
+// Escape asks, Return keeps the default No, and Yes stops it.
+TEST(Desktop, EscapeAsksAndYesStopsTheDownload) {
+  const std::vector<std::string> missing = MissingTools({"Xvfb", "xdotool"});
+  if (!missing.empty())
+    GTEST_SKIP() << "needs " << testing::PrintToString(missing) << " (scripts/install-deps)";
+
+  TempDir dir;
+  CopyExample(KernelFileName, dir.Path());
+  CopyExample("demo-program.a20", dir.Path());
+  const std::string link = (dir.Path() / "ttyQVR").string();
+  VirtualDesktop desktop;
+  Subprocess sim({QVR_SIM_EXECUTABLE, "--link", link, "--erase-reply", "none"}, {});
+  ASSERT_EQ(sim.ReadLine(WindowTimeout).rfind("qvr-sim: device on ", 0), 0u);
+  Environment environment = desktop.Environment();
+  environment["QVR_COM1"] = link;
+  environment["XDG_CONFIG_HOME"] = (dir.Path() / "config").string();
+  environment["ASAN_OPTIONS"] += ":strict_string_checks=0";
+  environment["LSAN_OPTIONS"] += std::string(":suppressions=") + QVR_LEAK_SUPPRESSIONS;
+  Subprocess window({QVR_DOWNLOAD_EXECUTABLE, "demo-program.a20"},
+                    {.directory = dir.Path(), .environment = environment, .forwardErrors = true});
+
+  const auto form = desktop.WaitForWindow(MainWindow, WindowTimeout);
+  ASSERT_TRUE(form) << "the window did not appear";
+  desktop.Click(*form, Program);
+  const auto reset = desktop.WaitForWindow(AnyMessageBox, WindowTimeout);
+  ASSERT_TRUE(reset);
+  ASSERT_EQ(Dismiss(desktop, *reset), "QVR Info");
+  ASSERT_TRUE(sim.WaitForOutput("kernel received", DownloadTimeout)) << "the download reached the erase";
+
+  const QString Question = "^QVR Download$";
+  desktop.Focus(*form);
+  desktop.Key("Escape");
+  const auto keepGoing = desktop.WaitForWindow(Question, WindowTimeout);
+  ASSERT_TRUE(keepGoing) << "Escape asks";
+  desktop.Key("Return");
+  ASSERT_TRUE(desktop.WaitUntilGone(*keepGoing, WindowTimeout));
+  EXPECT_FALSE(desktop.WaitForWindow(AnyMessageBox, 0s)) << "No lets the download go on";
+
+  desktop.Focus(*form);
+  desktop.Key("Escape");
+  const auto stop = desktop.WaitForWindow(Question, WindowTimeout);
+  ASSERT_TRUE(stop);
+  desktop.Key("alt+y");
+  const auto result = desktop.WaitForWindow(AnyMessageBox, WindowTimeout);
+  ASSERT_TRUE(result) << "the download did not end";
+  EXPECT_EQ(Dismiss(desktop, *result), "QVR Info") << "interrupted, before the erase wait ran out";
+
+  desktop.Click(*form, CloseButton);
+  EXPECT_EQ(window.Wait(WindowTimeout), 0) << "\"Close\" ends the program without asking";
 }
 
 }  // namespace

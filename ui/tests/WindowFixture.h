@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -15,8 +16,12 @@
 
 namespace qvr::test {
 
+// What windows remember (QSettings) is kept in `folder` from now on.
+void KeepSettingsIn(const std::filesystem::path& folder);
+
 // A folder holding the demo kernel and the demo program as the current
-// directory, and the window opened in it with scripted dialogs.
+// directory, and the window opened in it with scripted dialogs. What the
+// window remembers is kept in the folder too.
 class WindowTest : public testing::Test {
  protected:
   WindowTest();
@@ -26,6 +31,11 @@ class WindowTest : public testing::Test {
 
   // Picks `fileName` in the open dialog of "Load file".
   void Load(const std::string& fileName);
+
+  // Presses "Program" and waits until that press is over.
+  void Program();
+  // Waits until the press of "Program" under way is over.
+  void AwaitProgramEnd(QSignalSpy& ended);
 
   // Makes the port named `port` ("COM2") lead to `device` for the rest of the test.
   void RoutePort(const std::string& port, const std::string& device);

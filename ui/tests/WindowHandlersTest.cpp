@@ -17,7 +17,7 @@ using WindowHandlers = WindowTest;
 const Message NoFileLoaded{"No file loaded", "File error", MessageIcon::Error};
 
 TEST_F(WindowHandlers, ProgramWithoutAFileSaysSoAndNothingElse) {
-  form->Button2->click();
+  Program();
   EXPECT_EQ(dialogs.messages, std::vector<Message>{NoFileLoaded});
   EXPECT_EQ(form->ProgressBar1->value(), 0);
 }
@@ -97,7 +97,7 @@ TEST_F(WindowHandlers, FailedLoadAfterAGoodOneLeavesNothingToProgram) {
   Load(DemoProgram());
   Load((dir.Path() / "missing.a20").string());
   dialogs.messages.clear();
-  form->Button2->click();
+  Program();
   EXPECT_EQ(dialogs.messages, std::vector<Message>{NoFileLoaded});
 }
 

@@ -111,6 +111,7 @@ TEST(WindowStart, LoadsTheKernelFromTheCurrentDirectoryAndReleasesItOnClose) {
   TempDir dir;
   CopyExample(KernelFileName, dir.Path());
   const CurrentDirectory here(dir.Path());
+  KeepSettingsIn(dir.Path() / "config");
   ScriptedDialogs dialogs;
   TForm1 form(dialogs);
   const Images& images = form.LoadedImages();
@@ -127,6 +128,7 @@ TEST(WindowStart, LoadsTheKernelFromTheCurrentDirectoryAndReleasesItOnClose) {
 TEST(WindowStart, MissingKernelIsToldBeforeTheWindowShows) {
   TempDir dir;
   const CurrentDirectory here(dir.Path());
+  KeepSettingsIn(dir.Path() / "config");
   ScriptedDialogs dialogs;
   bool windowOnScreen = true;
   dialogs.onMessage = [&](const Message&) {

@@ -3,10 +3,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QTimer>
-#include <QWindow>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 
 #include "download/ProgramMessages.h"
@@ -45,7 +44,7 @@ TEST_F(WindowProgram, LoadThenProgramSendsTheImageWhileTheBarRunsFullAndBack) {
   RoutePort("COM2", device.Path());
   form->COM_2->click();
   Load(DemoProgram());
-  form->Button2->click();
+  Program();
   const sim::SessionResult session = device.Finish();
 
   EXPECT_EQ(dialogs.messages, (std::vector<Message>{ResetMessage(), Programmed}));
@@ -67,7 +66,7 @@ TEST_F(WindowProgram, ComPortRoutedToSer2netProgramsTheDeviceOverTheNetwork) {
     RoutePort("COM1", server.Url());
     dialogs.messages.clear();
     form->COM_1->click();
-    form->Button2->click();
+    Program();
     const sim::SessionResult session = device.Finish();
 
     SCOPED_TRACE(server.Url());
@@ -84,7 +83,7 @@ TEST_F(WindowProgram, PortFailureIsOneComErrorAndTheWindowStaysUsable) {
   {
     SimulatedDevice failing({.hangupAfterRecord = 2});
     RoutePort("COM1", failing.Path());
-    form->Button2->click();
+    Program();
     failing.Finish();
   }
   ASSERT_EQ(dialogs.messages.size(), 2u);
@@ -99,7 +98,29 @@ TEST_F(WindowProgram, PortFailureIsOneComErrorAndTheWindowStaysUsable) {
   SimulatedDevice device;
   RoutePort("COM1", device.Path());
   dialogs.messages.clear();
-  form->Button2->click();
+  Program();
+  EXPECT_EQ(dialogs.messages, (std::vector<Message>{ResetMessage(), Programmed}));
+  EXPECT_TRUE(device.Finish().Ok());
+}
+
+// The port stays open after a failure before the transfers; choosing another
+// moves it there, on the thread the port lives on.
+TEST_F(WindowProgram, AnotherPortChosenAfterAFailureMovesTheOpenPort) {
+  SimulatedDevice wrong({.syncReply = 0x00});
+  RoutePort("COM1", wrong.Path());
+  Load(DemoProgram());
+  Program();
+  EXPECT_EQ(dialogs.messages.back(), ResultMessage(ProgramResult::IllegalResponse));
+  EXPECT_TRUE(form->ComPort1().Connected()) << "left open";
+
+  SimulatedDevice device;
+  RoutePort("COM2", device.Path());
+  form->COM_2->click();
+  EXPECT_EQ(form->ComPort1().Port(), "COM2");
+  EXPECT_TRUE(form->ComPort1().Connected()) << "open under its new name";
+  wrong.Finish();
+  dialogs.messages.clear();
+  Program();
   EXPECT_EQ(dialogs.messages, (std::vector<Message>{ResetMessage(), Programmed}));
   EXPECT_TRUE(device.Finish().Ok());
 }
@@ -117,7 +138,7 @@ TEST_F(WindowProgram, WithoutAKernelProgramSaysSoAndSendsNothing) {
   SimulatedDevice device;
   RoutePort("COM1", device.Path());
   Load(DemoProgram());
-  form->Button2->click();
+  Program();
 
   EXPECT_EQ(dialogs.messages, (std::vector<Message>{kernelMissing, kernelMissing}));
   EXPECT_TRUE(device.Finish().wire.empty());
@@ -125,68 +146,77 @@ TEST_F(WindowProgram, WithoutAKernelProgramSaysSoAndSendsNothing) {
   EXPECT_EQ(form->ProgressBar1->value(), 0);
 }
 
-// Clicks and keys on the controls, delivered at once: straight to a control
-// and through the window system.
-void PokeEveryControl(TForm1& form) {
-  for (QAbstractButton* control :
-       std::initializer_list<QAbstractButton*>{form.Button1, form.Button3, form.Button4, form.COM_4}) {
+// Counts the paints of a control while `during` holds.
+class PaintCounter : public QObject {
+ public:
+  PaintCounter(QWidget& control, std::function<bool()> during) : during_(std::move(during)) {
+    control.installEventFilter(this);
+  }
+
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && during_()) ++paints;
+    return false;
+  }
+
+ private:
+  std::function<bool()> during_;
+};
+
+// Clicks on every control, as the user makes them: the disabled ones must
+// come to nothing, the others must answer.
+void ClickEveryControl(TForm1& form) {
+  for (QAbstractButton* control : std::initializer_list<QAbstractButton*>{
+           form.Button1, form.Button2, form.Button3, form.Button4, form.COM_4}) {
     QTest::mouseClick(control, Qt::LeftButton);
   }
   QTest::keyClick(form.Button2, Qt::Key_Space);
-  QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {},
-                    form.COM_3->mapTo(&form, form.COM_3->rect().center()));
-  QTest::keyClick(form.windowHandle(), Qt::Key_Space);
 }
 
-// Clicks and a close request (the close box) left queued, to be delivered later.
-void QueueClicks(TForm1& form) {
-  for (QWidget* control : std::initializer_list<QWidget*>{form.Button1, form.Button4, form.COM_2}) {
-    const QPointF centre = control->rect().center();
-    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-      const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-      QCoreApplication::postEvent(control, new QMouseEvent(type, centre, control->mapToGlobal(centre),
-                                                           Qt::LeftButton, held, Qt::NoModifier));
-    }
-  }
-  QCoreApplication::postEvent(form.windowHandle(), new QCloseEvent);
-}
-
-TEST_F(WindowProgram, InputDuringTheTransferReachesNoControlThenOrLater) {
+TEST_F(WindowProgram, WhileTheDeviceIsProgrammedTheWindowAnswersButStartsNothingElse) {
   SimulatedDevice device;
   RoutePort("COM1", device.Path());
   Load(DemoProgram());
   dialogs.fileDialogRuns = 0;
-  int pokedAt = 0;
-  QTimer poker;
-  poker.setInterval(0);
-  QObject::connect(&poker, &QTimer::timeout, [&] {
-    if (pokedAt != 0 || form->ProgressBar1->value() == 0) return;
-    pokedAt = form->ProgressBar1->value();
-    PokeEveryControl(*form);
-    QueueClicks(*form);
+  dialogs.answers = {false};  // "Close": No, the download goes on
+  bool downloading = false;
+  const PaintCounter barPaints(*form->ProgressBar1, [&] { return downloading; });
+  std::vector<bool> enabled;
+  QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, [&](int value) {
+    if (value == 0 || downloading) return;
+    downloading = true;
+    for (const QWidget* control : std::initializer_list<const QWidget*>{
+             form->Button1, form->Button2, form->COM_1, form->COM_4, form->Button3, form->Button4}) {
+      enabled.push_back(control->isEnabled());
+    }
+    ClickEveryControl(*form);
   });
-  poker.start();
-  dialogs.onMessage = [&](const Message& message) {
-    if (message == Programmed) QueueClicks(*form);
-  };
+  QObject::connect(form.get(), &TForm1::ProgramEnded, [&] { downloading = false; });
 
-  form->Button2->click();
-  poker.stop();
-  QCoreApplication::processEvents();
+  Program();
 
-  EXPECT_GT(pokedAt, 0) << "the controls were poked while the bar moved";
+  ASSERT_FALSE(enabled.empty()) << "the bar moved while the device was programmed";
+  EXPECT_EQ(enabled, (std::vector<bool>{false, false, false, false, true, true}))
+      << "Load file, Program and the ports are disabled; Close and Help are not";
+  EXPECT_EQ(dialogs.plainMessages,
+            (std::vector<PlainMessage>{{"No help text available yet", "QVR Download"}}))
+      << "Help answers at once";
+  ASSERT_EQ(dialogs.questions.size(), 1u) << "Close asks before it stops the download";
+  EXPECT_GT(barPaints.paints, 0) << "the window repaints";
   EXPECT_EQ(dialogs.messages, (std::vector<Message>{ResetMessage(), Programmed}));
   EXPECT_TRUE(device.Finish().Ok());
   EXPECT_EQ(dialogs.fileDialogRuns, 0);
-  EXPECT_TRUE(dialogs.plainMessages.empty());
   EXPECT_TRUE(form->COM_1->isChecked());
   EXPECT_EQ(form->ComPort1().Port(), "COM1");
   EXPECT_TRUE(form->isVisible());
   const Images& images = form->LoadedImages();
   EXPECT_TRUE(images.KernelImage && images.ProgramImage);
-
-  form->Button4->click();
-  EXPECT_EQ(dialogs.plainMessages.size(), 1u) << "the window answers again once the action is over";
+  for (const QWidget* control :
+       std::initializer_list<const QWidget*>{form->Button1, form->Button2, form->COM_4}) {
+    EXPECT_TRUE(control->isEnabled()) << "enabled again once the download is over";
+  }
 }
 
 }  // namespace
