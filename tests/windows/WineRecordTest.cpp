@@ -87,9 +87,10 @@ class WineRecord : public testing::Test {
 
   Environment WineEnvironment() const { return Wine::Prefix().Env(); }
 
-  // qvr-program.exe on COM1 with `arguments` and the demo program.
+  // qvr-program.exe on COM1, named in lower case as Windows lets a user name
+  // it, with `arguments` and the demo program.
   ProgramRun Program(const std::vector<std::string>& arguments, const Environment& environment) const {
-    std::vector<std::string> all{"--port", "COM1", "--yes", "--station", Station};
+    std::vector<std::string> all{"--port", "com1", "--yes", "--station", Station};
     all.insert(all.end(), arguments.begin(), arguments.end());
     all.push_back(Demo);
     Subprocess program(Wine::Command(QVR_WINDOWS_PROGRAM, all),

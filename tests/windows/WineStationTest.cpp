@@ -1,7 +1,8 @@
 // qvr-station.exe under wine on a virtual X screen, started as a bench PC
 // starts it (--start JOB): two fixtures on COM1 and COM2 played by qvr-sim,
 // three boards each, a job written as a Windows technician writes one (paths
-// relative to it with '\' and '/') that keeps a record with serial numbers.
+// relative to it with '\' and '/', a port in lower case) that keeps a record
+// with serial numbers.
 // Every good board is programmed once, and the receipts, the record's rows
 // and the numbers the devices hold agree; the screen is kept as a picture.
 #include <gtest/gtest.h>
@@ -43,9 +44,13 @@ constexpr char JobText[] = R"({
   "record": "line.sqlite",
   "serial": "7FF0,le32",
   "station": "wine-bench",
-  "slots": [{"name": "A1", "port": "COM1"}, {"name": "A2", "port": "COM2"}]
+  "slots": [{"name": "A1", "port": "COM1"}, {"name": "A2", "port": "com2"}]
 }
 )";
+
+// The slots' ports as the job names them, one in Windows' own way and one in
+// lower case, which Windows takes as the same port; receipts and rows keep them so.
+const std::vector<std::string> SlotPorts{"COM1", "com2"};
 
 // The path as a Windows program is given it: wine's drive Z: is /.
 std::string OnDriveZ(const std::filesystem::path& path) {
@@ -177,7 +182,7 @@ TEST_F(WineStation, ProgramsEveryGoodBoardOnceOnCom1AndCom2WithItsSerialNumber) 
   std::set<qint64> numbers;
   std::map<std::string, std::vector<qint64>> byPort;
   for (int number = 1; number <= Wine::ComPorts; ++number) {
-    const std::string port = "COM" + std::to_string(number);
+    const std::string port = SlotPorts[number - 1];
     for (int board = 1; board <= Boards; ++board) {
       const BoardKey key = port + " " + std::to_string(board);
       ASSERT_TRUE(receipts.serials.contains(key)) << key;
