@@ -10,6 +10,7 @@
 
 #include "bench/BenchImages.h"
 #include "bench/Median.h"
+#include "bench/RecordCost.h"
 #include "bench/SilentFeedback.h"
 #include "download/Downloader.h"
 #include "download/Wire.h"
@@ -34,69 +35,15 @@ constexpr int BoardsPerPort = 3;
 // A board of the demo program: six records, 2.8 s on the line.
 constexpr std::size_t BoardRecords = 6;
 
-const record::Series Series{.programSha256 = "bench", .first = 1, .largest = 0xFFFFFFFF};
-
-record::BoardRow Row() {
-  return {.id = QUuid::createUuid().toString(QUuid::WithoutBraces),
-          .serialPlace = "7FF0,le32",
-          .station = "bench",
-          .port = "/dev/ttyUSB0",
-          .programFile = "demo-program.a20",
-          .programSha256 = Series.programSha256,
-          .kernelSha256 = "kernel",
-          .startedAt = QDateTime::currentDateTimeUtc(),
-          .result = "started",
-          .toolVersion = "bench"};
-}
-
-// The record's time for one board: its number with its row, then its receipt.
-struct RecordTimes {
-  double start = 0;
-  double finish = 0;
-};
-
-// One board's part of the record; nothing when the record failed.
-std::optional<RecordTimes> RecordBoard(record::Connection& connection, record::BoardRow& row) {
-  QString error;
-  QSqlDatabase database = connection.Database();
-  const auto begin = Clock::now();
-  if (record::StartNumberedBoard(database, Series, row, error) != record::Start::Started) {
-    std::fprintf(stderr, "qvr-bench: %s\n", qPrintable(error));
-    return std::nullopt;
-  }
-  const auto started = Clock::now();
-  row.finishedAt = QDateTime::currentDateTimeUtc();
-  row.result = "ok";
-  row.exitStatus = 0;
-  if (!record::FinishBoard(database, row, error)) {
-    std::fprintf(stderr, "qvr-bench: %s\n", qPrintable(error));
-    return std::nullopt;
-  }
-  return RecordTimes{Seconds(started - begin).count(), Seconds(Clock::now() - started).count()};
-}
-
 double LineSecondsOfBoard() { return LineTime(WireLine, WireTotalsFor(BoardRecords).lineBytes).count(); }
 
 void ReportAlone(const char* name, const record::Target& target) {
-  record::Connection connection(target);
-  QString error;
-  if (!connection.Open(error)) {
-    std::fprintf(stderr, "qvr-bench: %s\n", qPrintable(error));
-    return;
-  }
-  std::vector<double> starts, finishes;
-  for (int board = 0; board < BoardsAlone; ++board) {
-    record::BoardRow row = Row();
-    const auto times = RecordBoard(connection, row);
-    if (!times) return;
-    starts.push_back(times->start * 1000);
-    finishes.push_back(times->finish * 1000);
-  }
-  const double total = Median(starts) + Median(finishes);
+  const auto cost = RecordCostMs(target, BoardsAlone);
+  if (!cost) return;
   std::printf(
       "  %-11s one board at a time: number and row %.2f ms, receipt %.2f ms (medians of %d);\n"
       "              %.3f %% of a board's %.1f s on the line (target < 1 %%)\n",
-      name, Median(starts), Median(finishes), BoardsAlone, total / 10 / LineSecondsOfBoard(),
+      name, cost->start, cost->finish, BoardsAlone, (cost->start + cost->finish) / 10 / LineSecondsOfBoard(),
       LineSecondsOfBoard());
 }
 
@@ -116,11 +63,11 @@ PortTimes ServePort(const Images& line, const record::Target& target, int port) 
   if (!connection.Open(error)) return times;
   BoardImages board(line, {.address = 0x7FF0, .format = SerialFormat::Le32});
   for (int i = 0; i < BoardsPerPort; ++i) {
-    record::BoardRow row = Row();
+    record::BoardRow row = BenchRow();
     row.port = "port " + QString::number(port);
     QSqlDatabase database = connection.Database();
     auto begin = Clock::now();
-    if (record::StartNumberedBoard(database, Series, row, error) != record::Start::Started) return times;
+    if (record::StartNumberedBoard(database, BenchSeries, row, error) != record::Start::Started) return times;
     times.record += Seconds(Clock::now() - begin).count();
     board.Number(*row.serial);
     test::SimulatedDevice device(sim::SimOptions{.baud = WireLine.baud});

@@ -4,13 +4,21 @@
 #include <algorithm>
 #include <sstream>
 
+#include "ports/PortName.h"
+#include "record/PasswordFile.h"
 #include "run/ExitCodes.h"
 #include "run/RecordSession.h"
-#include "ports/PortName.h"
 
 namespace qvr::cli {
 
 namespace {
+
+// Where QStandardPaths puts the user's data on each system (SpoolFolder).
+#ifdef _WIN32
+constexpr char DefaultSpoolText[] = "%LOCALAPPDATA%\\qvr-download\\spool";
+#else
+constexpr char DefaultSpoolText[] = "~/.local/share/qvr-download/spool";
+#endif
 
 const QCommandLineOption PortOption({"p", "port"},
                                     "Serial port: COM1..COM256 (any case) or a device path; default COM1. "
@@ -47,9 +55,10 @@ const QCommandLineOption SerialOverwriteOption(
     "serial-overwrite", "With --serial: let the number replace the program's own data.");
 const QCommandLineOption RecordOption(
     "record",
-    "Keep the serial numbers and one row per board in TARGET: an SQLite file "
-    "(made on first use) or postgresql://USER@HOST/DB, the password from "
-    "PGPASSWORD or ~/.pgpass.",
+    QString("Keep the serial numbers and one row per board in TARGET: an SQLite file "
+            "(made on first use) or postgresql://USER@HOST/DB, the password from "
+            "PGPASSWORD or %1.")
+        .arg(record::PasswordFile),
     "TARGET");
 const QCommandLineOption StationOption("station",
                                        "With --record: this station's name in the record (default: the host "
@@ -57,9 +66,9 @@ const QCommandLineOption StationOption("station",
                                        "NAME");
 const QCommandLineOption SpoolOption(
     "spool",
-    "With --record or --report: keep the receipts that cannot reach the record "
-    "in DIR until a run reaches it (default: "
-    "~/.local/share/qvr-download/spool).",
+    QString("With --record or --report: keep the receipts that cannot reach the record "
+            "in DIR until a run reaches it (default: %1).")
+        .arg(DefaultSpoolText),
     "DIR");
 const QCommandLineOption ReportOption("report",
                                       "Report on the boards in TARGET, in local time: boards per hour, "

@@ -65,7 +65,7 @@ int ReportRecord(const Options& options, std::ostream& out, std::ostream& err) {
   QString error;
   const auto target = record::ParseTarget(QString::fromStdString(options.record), error);
   if (target->kind == record::Target::Kind::SQLite && !QFileInfo::exists(target->file)) {
-    err << "There is no record at " << target->file.toStdString()
+    err << "There is no record at " << target->Name().toStdString()
         << ": a qvr-program run with --record makes it; check the name\n";
     return run::ExitRecordUnusable;
   }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "job/JobPath.h"
 #include "job/JobRules.h"
 
 namespace qvr {
@@ -26,7 +27,9 @@ struct JobFileFault {
   std::string text;
 };
 
-fs::path Folder(const std::string& fileName) { return fs::absolute(fs::path(fileName)).parent_path(); }
+std::string Folder(const std::string& fileName) {
+  return fs::absolute(fs::path(fileName)).parent_path().string();
+}
 
 void CheckKeys(const QJsonObject& object, const QStringList& known, const std::string& what) {
   for (const QString& key : object.keys()) {
@@ -113,14 +116,12 @@ QJsonObject ParseJob(const QByteArray& text) {
   return document.object();
 }
 
-QString Relative(const std::string& path, const fs::path& folder) {
-  const fs::path relative = fs::path(path).lexically_relative(folder);
-  const bool inside = !relative.empty() && *relative.begin() != "..";
-  return QString::fromStdString(inside ? relative.string() : path);
+QString Relative(const std::string& path, const std::string& folder) {
+  return QString::fromStdString(RelativeJobPath(path, folder, HostPathStyle()));
 }
 
 // The record's keys only when the job keeps a record.
-void WriteRecord(const Job& job, const fs::path& folder, QJsonObject& object) {
+void WriteRecord(const Job& job, const std::string& folder, QJsonObject& object) {
   if (job.record.empty()) return;
   object["record"] = job.record.starts_with(PostgresqlScheme) ? QString::fromStdString(job.record)
                                                               : Relative(job.record, folder);
@@ -131,7 +132,7 @@ void WriteRecord(const Job& job, const fs::path& folder, QJsonObject& object) {
   object["serial_overwrite"] = job.serialOverwrite;
 }
 
-QJsonObject ObjectOf(const Job& job, const fs::path& folder) {
+QJsonObject ObjectOf(const Job& job, const std::string& folder) {
   QJsonArray slots;
   for (const JobSlot& slot : job.slots)
     slots.append(QJsonObject{{"name", QString::fromStdString(slot.name)},
@@ -148,8 +149,7 @@ QJsonObject ObjectOf(const Job& job, const fs::path& folder) {
 }  // namespace
 
 std::string PathFromJob(const std::string& jobFile, const std::string& path) {
-  if (path.empty()) return path;
-  return (Folder(jobFile) / fs::path(path)).lexically_normal().string();
+  return JoinJobPath(Folder(jobFile), path, HostPathStyle());
 }
 
 std::optional<Job> ReadJob(const std::string& fileName, std::string& error) {

@@ -17,6 +17,11 @@ struct AdapterLatency {
   std::string timerFile;  // where the driver keeps the timer: a sysfs file, or a registry key on Windows
 };
 
+// The latency timer of the serial device `device` ("/dev/ttyUSB0", "COM3"),
+// named `port` in what is said of it; nothing for a device whose driver has
+// none, or that is not there.
+std::optional<AdapterLatency> DeviceLatency(const std::string& port, const std::string& device);
+
 // How the user sets the timer to 1 ms, as a phrase for the advice.
 std::string LowerTimerAdvice(const AdapterLatency& latency);
 

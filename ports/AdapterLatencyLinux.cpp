@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 
 #include <cstdlib>
@@ -22,6 +23,12 @@ std::optional<AdapterLatency> ReadAdapterLatency(const std::string& port, dev_t 
                                     ? (node / "device" / "latency_timer").string()
                                     : sysfsRoot + "/class/tty/" + tty + "/device/latency_timer";
   return AdapterLatency{port, timerMs, timerFile};
+}
+
+std::optional<AdapterLatency> DeviceLatency(const std::string& port, const std::string& device) {
+  struct stat node {};
+  if (::stat(device.c_str(), &node) != 0 || !S_ISCHR(node.st_mode)) return std::nullopt;
+  return ReadAdapterLatency(port, node.st_rdev, SysfsRoot());
 }
 
 std::string LowerTimerAdvice(const AdapterLatency& latency) {

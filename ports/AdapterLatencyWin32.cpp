@@ -79,6 +79,10 @@ std::optional<AdapterLatency> ReadAdapterLatency(const std::string& port, const 
   return std::nullopt;
 }
 
+std::optional<AdapterLatency> DeviceLatency(const std::string& port, const std::string& device) {
+  return ReadAdapterLatency(port, device);
+}
+
 std::string LowerTimerAdvice(const AdapterLatency& latency) {
   return "in Device Manager, open the port's Properties, then Port Settings, Advanced, Latency Timer (msec) "
          "(the driver keeps it in " +

@@ -30,9 +30,11 @@ std::optional<BoardRow> ReadReceipt(const QString& file) {
 Spool::Spool(const QString& folder, const Target& target)
     : folder_(QDir(folder).filePath(FolderName(target))), targetName_(target.Name()) {}
 
+QString Spool::Folder() const { return QDir::toNativeSeparators(folder_); }
+
 bool Spool::Put(const BoardRow& row, QString& error) const {
   if (!QDir().mkpath(folder_)) {
-    error = "Cannot make the spool folder " + folder_ + ": check that it may be written";
+    error = "Cannot make the spool folder " + Folder() + ": check that it may be written";
     return false;
   }
   QJsonObject receipt = BoardJson(row);
@@ -41,7 +43,9 @@ bool Spool::Put(const BoardRow& row, QString& error) const {
   const bool written = file.open(QIODevice::WriteOnly) &&
                        file.write(QJsonDocument(receipt).toJson(QJsonDocument::Compact) + '\n') >= 0 &&
                        file.commit();
-  if (!written) error = "Cannot write " + file.fileName() + " into the spool: " + file.errorString();
+  if (!written)
+    error = "Cannot write " + QDir::toNativeSeparators(file.fileName()) +
+            " into the spool: " + file.errorString();
   return written;
 }
 
@@ -55,7 +59,7 @@ std::optional<int> Spool::Replay(QSqlDatabase& database, QString& error, QString
     const std::optional<BoardRow> row = ReadReceipt(file);
     if (!row) {
       // Another station may have written and removed it meanwhile.
-      if (QFile::exists(file)) unreadable << file;
+      if (QFile::exists(file)) unreadable << QDir::toNativeSeparators(file);
       continue;
     }
     if (!FinishBoard(database, *row, error)) return std::nullopt;

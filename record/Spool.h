@@ -17,8 +17,9 @@ class Spool {
  public:
   Spool(const QString& folder, const Target& target);
 
-  // The folder of this target's receipts.
-  const QString& Folder() const { return folder_; }
+  // The folder of this target's receipts, as the system writes paths
+  // ("C:\Users\...\spool\..." on Windows), for messages.
+  QString Folder() const;
 
   // Keeps `row`, whole or not at all; false with `error` naming the file.
   bool Put(const BoardRow& row, QString& error) const;

@@ -2,8 +2,11 @@
 
 #include <libpq-fe.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <memory>
+
+#include "record/PasswordFile.h"
 
 namespace qvr::record {
 
@@ -30,7 +33,7 @@ bool Take(Target& target, const PQconninfoOption& option, QString& error) {
   const QString key = option.keyword;
   const QString value = QString::fromUtf8(option.val);
   if (key == "password") {
-    error = "the URL carries a password; put it in PGPASSWORD or ~/.pgpass instead";
+    error = QString("the URL carries a password; put it in PGPASSWORD or %1 instead").arg(PasswordFile);
     return false;
   }
   if (key == "host") {
@@ -56,6 +59,25 @@ bool Take(Target& target, const PQconninfoOption& option, QString& error) {
   return true;
 }
 
+// The sslmode that `option` sets, or `sslmode` when it sets none;
+// requiressl=1 is libpq's old way of saying require.
+QString SslModeOf(const PQconninfoOption& option, const QString& sslmode) {
+  const QString key = option.keyword;
+  if (key == "sslmode") return QString::fromUtf8(option.val);
+  if (key == "requiressl" && QString::fromUtf8(option.val) == "1" && sslmode.isEmpty()) return "require";
+  return sslmode;
+}
+
+// The TLS a connection asks for: the URL's sslmode, else libpq's PGSSLMODE.
+SslRequest SslRequestOf(const QString& sslmode) {
+  if (!sslmode.isEmpty()) return {.mode = sslmode, .setting = "sslmode=" + sslmode};
+  const QString fromEnvironment = qEnvironmentVariable("PGSSLMODE");
+  return {.mode = fromEnvironment, .setting = "PGSSLMODE=" + fromEnvironment};
+}
+
+// libpq without TLS (as built for Windows here) says so when asked which library it has.
+bool ClientHasTls() { return PQsslAttribute(nullptr, "library") != nullptr; }
+
 std::optional<Target> ParseUrl(const QString& text, QString& error) {
   char* rawError = nullptr;
   const std::unique_ptr<PQconninfoOption, FreeOptions> options(
@@ -66,16 +88,33 @@ std::optional<Target> ParseUrl(const QString& text, QString& error) {
     return std::nullopt;
   }
   Target target{.kind = Target::Kind::PostgreSQL};
+  QString sslmode;
   for (const PQconninfoOption* option = options.get(); option->keyword; ++option) {
-    if (option->val && !Take(target, *option, error)) return std::nullopt;
+    if (!option->val) continue;
+    if (!Take(target, *option, error)) return std::nullopt;
+    sslmode = SslModeOf(*option, sslmode);
+  }
+  if (const auto refusal = RefusalWithoutTls(SslRequestOf(sslmode), ClientHasTls())) {
+    error = *refusal;
+    return std::nullopt;
   }
   return target;
 }
 
 }  // namespace
 
+std::optional<QString> RefusalWithoutTls(const SslRequest& request, bool clientHasTls) {
+  static const QStringList needTls{"require", "verify-ca", "verify-full"};
+  if (clientHasTls || !needTls.contains(request.mode)) return std::nullopt;
+  return request.setting +
+         " asks for TLS, which this build's PostgreSQL client does not have, and the record is never sent "
+         "in the clear instead: reach the server through a tunnel that encrypts (ssh -L, stunnel) and "
+         "connect to the tunnel with sslmode=disable, or, where the server is on a trusted network, use "
+         "sslmode=disable or sslmode=prefer";
+}
+
 QString Target::Name() const {
-  if (kind == Kind::SQLite) return file;
+  if (kind == Kind::SQLite) return QDir::toNativeSeparators(file);
   const QString where = host.isEmpty() ? "" : host + (port > 0 ? ":" + QString::number(port) : "");
   return "postgresql://" + (user.isEmpty() ? "" : user + "@") + where + "/" + database;
 }

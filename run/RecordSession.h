@@ -10,6 +10,7 @@
 #include "images/Images.h"
 #include "images/LoadHexFile.h"
 #include "ports/PortInfo.h"
+#include "record/PasswordFile.h"
 #include "run/FileFacts.h"
 #include "run/Notice.h"
 #include "run/Outcome.h"
@@ -88,9 +89,11 @@ std::optional<NextSerial> RecordedNextSerial(const RecordSettings& settings, con
 QString SpoolFolder(const std::string& spool);
 
 // What to check when the record cannot be reached.
-inline constexpr char ReachAdvice[] =
-    "check that the database runs and can be reached, and for PostgreSQL the user and the password "
-    "(PGPASSWORD or ~/.pgpass)";
+inline const std::string ReachAdvice =
+    std::string(
+        "check that the database runs and can be reached, and for PostgreSQL the user and the password "
+        "(PGPASSWORD or ") +
+    record::PasswordFile + ")";
 
 // What every use of the record says in a build without Qt SQL.
 inline constexpr char NoRecordText[] =

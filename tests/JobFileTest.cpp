@@ -87,6 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"PathsThroughSubfolders",
                  R"({"name": "Door controller", "program": "./kernels/../door.a20", "kernel": "Velkor.a20",
                      "log": "receipts.jsonl", "slots": [{"name": "A1", "port": "COM1"}]})",
+                 {{"A1", "COM1"}}},
+        GoodCase{"PathsWrittenOnWindows",
+                 R"({"name": "Door controller", "program": "kernels\\..\\door.a20", "kernel": ".\\Velkor.a20",
+                     "log": "receipts.jsonl", "slots": [{"name": "A1", "port": "COM1"}]})",
                  {{"A1", "COM1"}}}),
     [](const auto& c) { return c.param.name; });
 

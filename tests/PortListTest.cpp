@@ -1,12 +1,15 @@
 // What --list-ports shows: the machine's ports and the COM names that stand for them.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <filesystem>
 #include <sstream>
 
 #include "cli/PortList.h"
 #include "cli/ProgramCommand.h"
+#include "ports/AdapterLatency.h"
 #include "ports/PortInfo.h"
 #include "run/ExitCodes.h"
 #include "sim/Pty.h"
@@ -15,15 +18,15 @@
 namespace qvr::cli {
 namespace {
 
-// QVR_COMn set for the life of the object, unset after.
-class ComMapping {
+// QVR_NAME (QVR_COMn, QVR_SYSFS_ROOT) set for the life of the object, unset after.
+class QvrVariable {
  public:
-  ComMapping(std::string comName, const std::string& device) : variable_("QVR_" + std::move(comName)) {
-    ::setenv(variable_.c_str(), device.c_str(), 1);
+  QvrVariable(std::string name, const std::string& value) : variable_("QVR_" + std::move(name)) {
+    ::setenv(variable_.c_str(), value.c_str(), 1);
   }
-  ~ComMapping() { ::unsetenv(variable_.c_str()); }
-  ComMapping(const ComMapping&) = delete;
-  ComMapping& operator=(const ComMapping&) = delete;
+  ~QvrVariable() { ::unsetenv(variable_.c_str()); }
+  QvrVariable(const QvrVariable&) = delete;
+  QvrVariable& operator=(const QvrVariable&) = delete;
 
  private:
   std::string variable_;
@@ -42,10 +45,10 @@ TEST(ListPorts, ShowsEachComNameAtTheDeviceItStandsForAndNoneThatHasNoDevice) {
   const test::TempDir dir;
   const auto link = dir.Path() / "adapter";
   std::filesystem::create_symlink(pty.SlavePath(), link);
-  const ComMapping com2("COM2", pty.SlavePath());
-  const ComMapping com4("COM4", link.string());  // the same device by another name
-  const ComMapping com3("COM3", "/nonexistent/ttyUSB9");
-  const ComMapping com1("COM1", dir.Write("plain-file", "").string());
+  const QvrVariable com2("COM2", pty.SlavePath());
+  const QvrVariable com4("COM4", link.string());  // the same device by another name
+  const QvrVariable com3("COM3", "/nonexistent/ttyUSB9");
+  const QvrVariable com1("COM1", dir.Write("plain-file", "").string());
 
   std::ostringstream out;
   EXPECT_EQ(ListPorts(out), run::ExitOk);
@@ -57,7 +60,7 @@ TEST(ListPorts, ShowsEachComNameAtTheDeviceItStandsForAndNoneThatHasNoDevice) {
 }
 
 TEST(ListPorts, ShowsAComNameThatStandsForAPortOnTheNetwork) {
-  const ComMapping com1("COM1", "rfc2217://lab-box:7001");
+  const QvrVariable com1("COM1", "rfc2217://lab-box:7001");
   std::ostringstream out;
   EXPECT_EQ(ListPorts(out), run::ExitOk);
   EXPECT_NE(LineOf(out.str(), "rfc2217://lab-box:7001").find(" COM1 "), std::string::npos) << out.str();
@@ -79,6 +82,56 @@ TEST(PortTable, AlignsTheColumnsAndLeavesOutWhatTheSystemDoesNotSay) {
             "PORT          COM   DESCRIPTION      MANUFACTURER  USB ID     SERIAL\n"
             "/dev/ttyUSB0  COM1  FT232R USB UART  FTDI          0403:6001  A50285BI\n"
             "/dev/ttyS0\n");
+}
+
+TEST(PortTable, ShowsTheLatencyTimersAndHowToLowerThoseAbove1Ms) {
+  const std::string timer = "/sys/class/tty/ttyUSB0/device/latency_timer";
+  const std::vector<ListedPort> ports{
+      {.port = {.device = "/dev/ttyUSB0", .serialNumber = "A50285BI", .usbId = UsbId{0x0403, 0x6001}},
+       .comNames = {"COM1"},
+       .latency = AdapterLatency{"/dev/ttyUSB0", 16, timer}},
+      {.port = {.device = "/dev/ttyUSB1", .usbId = UsbId{0x0403, 0x6015}},
+       .latency = AdapterLatency{"/dev/ttyUSB1", 1, "/sys/class/tty/ttyUSB1/device/latency_timer"}},
+      {.port = {.device = "/dev/ttyS0"}},
+  };
+  std::ostringstream out;
+  PrintPortTable(ports, out);
+  EXPECT_EQ(
+      out.str(),
+      "PORT          COM   DESCRIPTION  MANUFACTURER  USB ID     SERIAL    LATENCY\n"
+      "/dev/ttyUSB0  COM1                             0403:6001  A50285BI  16 ms\n"
+      "/dev/ttyUSB1                                   0403:6015            1 ms\n"
+      "/dev/ttyS0\n"
+      "\n"
+      "/dev/ttyUSB0: the USB adapter holds each reply of the device for up to 16 ms (its latency timer), "
+      "which slows every download. Set the timer to 1 ms: " +
+          LowerTimerAdvice(*ports.front().latency) + ".\n");
+}
+
+// A device's timer as its driver shows it in sysfs (a tree of the test's own).
+TEST(ListPorts, ShowsTheLatencyTimerOfTheDeviceAComNameStandsFor) {
+  const sim::Pty pty;
+  const test::TempDir dir;
+  struct stat node {};
+  ASSERT_EQ(::stat(pty.SlavePath().c_str(), &node), 0);
+  const auto device = dir.Path() / "sys/dev/char" /
+                      (std::to_string(major(node.st_rdev)) + ":" + std::to_string(minor(node.st_rdev))) /
+                      "device";
+  std::filesystem::create_directories(device);
+  dir.Write((device / "latency_timer").lexically_relative(dir.Path()).string(), "16\n");
+  const QvrVariable sysfs("SYSFS_ROOT", (dir.Path() / "sys").string());
+  const QvrVariable com2("COM2", pty.SlavePath());
+
+  std::ostringstream out;
+  EXPECT_EQ(ListPorts(out), run::ExitOk);
+  const std::string line = LineOf(out.str(), pty.SlavePath());
+  EXPECT_TRUE(line.find(" COM2 ") != std::string::npos && line.ends_with(" 16 ms")) << out.str();
+  EXPECT_NE(
+      out.str().find(pty.SlavePath() + ": the USB adapter holds each reply of the device for up to 16 ms"),
+      std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find("echo 1 | sudo tee " + (device / "latency_timer").string()), std::string::npos)
+      << out.str();
 }
 
 TEST(UsbAdapters, AreFoundByTheirOwnSerialNumberOnly) {

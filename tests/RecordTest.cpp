@@ -339,6 +339,22 @@ TEST_P(Record, ASchemaNewerThanTheProgramIsRefusedWithWhatToDo) {
 INSTANTIATE_TEST_SUITE_P(Databases, Record, testing::Values(RecordKind::SQLite, RecordKind::PostgreSQL),
                          [](const auto& kind) { return test::KindName(kind.param); });
 
+// The cluster on 127.0.0.1, as the Windows programs under wine reach it: the
+// password is asked for over TCP too, and a wrong one is refused.
+TEST(PostgresOnLoopback, AsksForThePasswordOverTcp) {
+  if (const std::string missing = test::PostgresServer::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+  const test::PostgresServer server(false, test::PostgresServer::Listen::Loopback);
+  QString error;
+  const auto target = ParseTarget(QString::fromStdString(server.Url()), error);
+  ASSERT_TRUE(target) << error.toStdString();
+  EXPECT_EQ(target->host, "127.0.0.1");
+  ::setenv("PGPASSWORD", "wrong", 1);
+  EXPECT_FALSE(Connection(*target).Open(error));
+  EXPECT_NE(error.indexOf("password authentication failed"), -1) << error.toStdString();
+  ::setenv("PGPASSWORD", test::PostgresServer::Password, 1);
+  EXPECT_TRUE(Connection(*target).Open(error)) << error.toStdString();
+}
+
 struct TargetCase {
   const char* name;
   const char* text;
@@ -392,6 +408,56 @@ INSTANTIATE_TEST_SUITE_P(
                     TargetCase{"BadPort", "postgresql://db:http/line", "", -1, "", "", "",
                                "the port must be a number from 1 to 65535, got 'http'"}),
     [](const auto& c) { return std::string(c.param.name); });
+
+struct TlsCase {
+  const char* label;
+  SslRequest request;
+  bool refusedWithoutTls;
+};
+
+void PrintTo(const TlsCase& c, std::ostream* out) { *out << c.label; }
+
+class TlsRequests : public testing::TestWithParam<TlsCase> {};
+
+// A client without TLS (the Windows build's libpq) refuses what would need it,
+// naming where it was asked for and what to do instead; one with TLS refuses nothing.
+TEST_P(TlsRequests, AreRefusedAtOnceByAClientWithoutTls) {
+  const TlsCase& c = GetParam();
+  EXPECT_FALSE(RefusalWithoutTls(c.request, true));
+  const auto refusal = RefusalWithoutTls(c.request, false);
+  ASSERT_EQ(refusal.has_value(), c.refusedWithoutTls);
+  if (!refusal) return;
+  EXPECT_EQ(*refusal,
+            c.request.setting +
+                " asks for TLS, which this build's PostgreSQL client does not have, and the record is "
+                "never sent in the clear instead: reach the server through a tunnel that encrypts "
+                "(ssh -L, stunnel) and connect to the tunnel with sslmode=disable, or, where the "
+                "server is on a trusted network, use sslmode=disable or sslmode=prefer");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TlsRequests,
+                         testing::Values(TlsCase{"Require", {"require", "sslmode=require"}, true},
+                                         TlsCase{"VerifyCa", {"verify-ca", "sslmode=verify-ca"}, true},
+                                         TlsCase{
+                                             "VerifyFull", {"verify-full", "PGSSLMODE=verify-full"}, true},
+                                         TlsCase{"Prefer", {"prefer", "sslmode=prefer"}, false},
+                                         TlsCase{"Allow", {"allow", "sslmode=allow"}, false},
+                                         TlsCase{"Disable", {"disable", "PGSSLMODE=disable"}, false},
+                                         TlsCase{"LibpqsDefault", {"", "PGSSLMODE="}, false}),
+                         [](const auto& c) { return std::string(c.param.label); });
+
+// Linux's libpq has TLS: a URL that asks for it is read as before, whether
+// the URL or PGSSLMODE asks (the refusal is the Windows build's, tried under wine).
+TEST(Targets, ThatAskForTlsAreReadWhereLibpqHasIt) {
+  QString error;
+  for (const char* url :
+       {"postgresql://qvr@db/line?sslmode=require", "postgresql://qvr@db/line?sslmode=verify-full",
+        "postgresql://qvr@db/line?requiressl=1"})
+    EXPECT_TRUE(ParseTarget(url, error)) << url << ": " << error.toStdString();
+  qputenv("PGSSLMODE", "verify-ca");
+  EXPECT_TRUE(ParseTarget("postgresql://qvr@db/line", error)) << error.toStdString();
+  qunsetenv("PGSSLMODE");
+}
 
 TEST(Targets, AnythingElseIsAnSQLiteFileByItsFullName) {
   QString error;

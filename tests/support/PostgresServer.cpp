@@ -1,14 +1,20 @@
 #include "tests/support/PostgresServer.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
+#include "common/FileDescriptor.h"
 #include "tests/support/Subprocess.h"
 
 namespace qvr::test {
@@ -18,6 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr char Owner[] = "postgres";
+constexpr int PortAttempts = 5;
 
 // The bin folder of the newest PostgreSQL server installed; empty when none is.
 std::string ServerBin() {
@@ -33,6 +40,17 @@ std::string ServerBin() {
                                    std::stoi(b.parent_path().filename());
                           })
       ->string();
+}
+
+// A TCP port on 127.0.0.1 that no one listens on now.
+int FreeLoopbackPort() {
+  const FileDescriptor probe(::socket(AF_INET, SOCK_STREAM, 0));
+  sockaddr_in address{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}};
+  socklen_t length = sizeof address;
+  if (!probe.IsOpen() || ::bind(probe.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::getsockname(probe.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    throw std::runtime_error(std::string("cannot find a free port on 127.0.0.1: ") + std::strerror(errno));
+  return ntohs(address.sin_port);
 }
 
 std::string PercentEncoded(const std::string& path) {
@@ -52,7 +70,7 @@ std::string PostgresServer::Missing() {
   return "";
 }
 
-PostgresServer::PostgresServer(bool durable) : bin_(ServerBin()), durable_(durable) {
+PostgresServer::PostgresServer(bool durable, Listen listen) : bin_(ServerBin()), durable_(durable) {
   if (!Missing().empty()) throw std::runtime_error(Missing());
   const std::filesystem::path passwordFile = dir_.Write("password", Password);
   if (::geteuid() == 0) {
@@ -67,7 +85,20 @@ PostgresServer::PostgresServer(bool durable) : bin_(ServerBin()), durable_(durab
   Run("initdb",
       {"--pgdata", (dir_.Path() / "data").string(), "--username", User, "--pwfile", passwordFile.string(),
        "--auth", "scram-sha-256", "--encoding", "UTF8", "--locale", "C", "--no-sync"});
-  Start();
+  if (listen == Listen::Socket) {
+    Start();
+    return;
+  }
+  // Another test may take the free port first: then the server cannot listen, and tries another.
+  for (int attempt = 1;; ++attempt) {
+    port_ = FreeLoopbackPort();
+    try {
+      Start();
+      return;
+    } catch (const std::runtime_error&) {
+      if (attempt == PortAttempts) throw;
+    }
+  }
 }
 
 PostgresServer::~PostgresServer() {
@@ -80,13 +111,17 @@ PostgresServer::~PostgresServer() {
 }
 
 std::string PostgresServer::Url() const {
-  return std::string("postgresql://") + User + "@" + PercentEncoded(dir_.Path().string()) + "/postgres";
+  const std::string host =
+      port_ ? "127.0.0.1:" + std::to_string(port_) : PercentEncoded(dir_.Path().string());
+  return std::string("postgresql://") + User + "@" + host + "/postgres";
 }
 
 void PostgresServer::Start() {
-  // No TCP at all: the socket in the folder is the only way in.
+  // Without a port no TCP at all: the socket in the folder is the only way in.
+  const std::string tcp = port_ ? "-c listen_addresses=127.0.0.1 -p " + std::to_string(port_)
+                                : std::string("-c listen_addresses=''");
   const std::string settings =
-      "-k " + dir_.Path().string() + " -c listen_addresses='' -c fsync=" + (durable_ ? "on" : "off");
+      "-k " + dir_.Path().string() + " " + tcp + " -c fsync=" + (durable_ ? "on" : "off");
   Run("pg_ctl", {"--pgdata", (dir_.Path() / "data").string(), "--log", (dir_.Path() / "server.log").string(),
                  "--options", settings, "--wait", "start"});
   running_ = true;

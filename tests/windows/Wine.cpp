@@ -4,6 +4,7 @@
 
 #include <QStandardPaths>
 #include <filesystem>
+#include <regex>
 
 namespace qvr::test {
 
@@ -18,7 +19,7 @@ constexpr auto SetUpTimeout = 180s;
 
 std::optional<std::string> Wine::Missing() {
   if (QStandardPaths::findExecutable("wine").isEmpty()) return "wine is not installed (scripts/test-windows)";
-  for (const char* program : {QVR_WINDOWS_PROGRAM, QVR_WINDOWS_WINDOW}) {
+  for (const char* program : {QVR_WINDOWS_PROGRAM, QVR_WINDOWS_WINDOW, QVR_WINDOWS_STATION}) {
     if (!std::filesystem::exists(program))
       return std::string("no ") + program + " (scripts/windows builds it)";
   }
@@ -33,8 +34,12 @@ const Wine& Wine::Prefix(const std::optional<std::string>& display) {
 
 Wine::Wine() {
   std::filesystem::create_directories(QVR_WINE_PREFIX);
-  Run("wineserver -k; wine reg add 'HKLM\\Software\\Wine\\Ports' /v COM1 /t REG_SZ /d '" + ComLink() +
-      "' /f");
+  std::string ports = "wineserver -k";
+  for (int number = 1; number <= ComPorts; ++number) {
+    ports += "; wine reg add 'HKLM\\Software\\Wine\\Ports' /v COM" + std::to_string(number) +
+             " /t REG_SZ /d '" + ComLink(number) + "' /f";
+  }
+  Run(ports);
   StartSession(std::nullopt);
 }
 
@@ -54,7 +59,18 @@ void Wine::Run(const std::string& command) const {
   if (!done) ADD_FAILURE() << "wine did not set up: " << command;
 }
 
-std::string Wine::ComLink() { return QVR_WINE_COM1; }
+std::string Wine::ComLink(int number) { return QVR_WINE_COM + std::to_string(number); }
+
+// Wine names the Windows user as the system names its user; "Public" is every user's.
+std::filesystem::path Wine::UserFolder() {
+  std::error_code error;
+  for (const auto& user :
+       std::filesystem::directory_iterator(std::string(QVR_WINE_PREFIX) + "/drive_c/users", error)) {
+    if (user.path().filename() != "Public") return user.path();
+  }
+  ADD_FAILURE() << "the prefix has no user folder";
+  return {};
+}
 
 Environment Wine::Env() const {
   Environment environment = OwnEnvironment();
@@ -75,6 +91,16 @@ bool Wine::Reg(const std::vector<std::string>& arguments) const {
   std::vector<std::string> argv{"wine", "reg"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return RunTool(argv, Env(), SetUpTimeout).has_value();
+}
+
+std::optional<std::string> Wine::RegValue(const std::string& key, const std::string& name) const {
+  const auto shown = RunTool({"wine", "reg", "query", key, "/v", name}, Env(), SetUpTimeout);
+  if (!shown) return std::nullopt;
+  // "    NAME    REG_SZ    VALUE", its line ended by CR LF.
+  const std::regex line("\\s" + name + "\\s+REG_\\w+\\s+([^\\r\\n]*)");
+  std::smatch value;
+  if (!std::regex_search(*shown, value, line)) return std::nullopt;
+  return value[1].str();
 }
 
 std::vector<std::string> Wine::Command(const std::string& exe, const std::vector<std::string>& arguments) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,8 +10,9 @@
 namespace qvr::test {
 
 // The Windows programs that scripts/windows built, run by wine in a prefix of
-// the tests' own (in the build folder) whose COM1 is the symlink ComLink():
-// a simulated device made with --link there is on COM1.
+// the tests' own (in the build folder) whose COM1 and COM2 are the symlinks
+// ComLink(1) and ComLink(2): a simulated device made with --link there is on
+// that COM port.
 class Wine {
  public:
   // Why the Windows programs cannot run here, or nothing when they can.
@@ -25,11 +27,17 @@ class Wine {
   Wine(const Wine&) = delete;
   Wine& operator=(const Wine&) = delete;
 
-  static std::string ComLink();
+  static constexpr int ComPorts = 2;
+  static std::string ComLink(int number = 1);
+  // The Windows user's own folder in the prefix (C:\users\NAME), where
+  // %APPDATA% and %LOCALAPPDATA% lie.
+  static std::filesystem::path UserFolder();
   // The test's environment with this prefix and its display.
   Environment Env() const;
   // Runs wine's reg with `arguments` in this prefix; false when it failed.
   bool Reg(const std::vector<std::string>& arguments) const;
+  // The value `name` of the registry key `key`, as reg query shows it; nothing when there is none.
+  std::optional<std::string> RegValue(const std::string& key, const std::string& name) const;
 
   // The command line that runs the Windows program `exe` with `arguments`.
   static std::vector<std::string> Command(const std::string& exe, const std::vector<std::string>& arguments);

@@ -351,6 +351,34 @@ TEST_P(FtdiLatency, IsAdvisedWithTheDriversOwnSetting) {
   EXPECT_EQ(run.err.find("latency timer") != std::string::npos, GetParam().advised) << run.err;
 }
 
+// --list-ports shows the adapter as Windows enumerates it (Device Manager's
+// class of ports), its USB identity and its timer, and where to lower it.
+TEST_P(FtdiLatency, IsListedWithTheAdaptersUsbIdentity) {
+  const std::string instance = std::string(Adapter) + R"(\0000)";
+  const Wine& wine = Wine::Prefix();
+  const std::vector<std::pair<std::string, std::string>> texts{
+      {"ClassGUID", "{4d36e978-e325-11ce-bfc1-08002be10318}"},
+      {"Class", "Ports"},
+      {"Mfg", "FTDI"},
+      {"DeviceDesc", "USB Serial Port"}};
+  for (const auto& [name, value] : texts)
+    ASSERT_TRUE(wine.Reg({"add", instance, "/v", name, "/t", "REG_SZ", "/d", value, "/f"}));
+  const std::string parameters = instance + R"(\Device Parameters)";
+  ASSERT_TRUE(wine.Reg({"add", parameters, "/v", "PortName", "/t", "REG_SZ", "/d", "COM1", "/f"}));
+  ASSERT_TRUE(wine.Reg({"add", parameters, "/v", "LatencyTimer", "/t", "REG_DWORD", "/d",
+                        std::to_string(GetParam().timerMs), "/f"}));
+  Subprocess list = Start(Build::Windows, Wine::Command(QVR_WINDOWS_PROGRAM, {"--list-ports"}));
+  ASSERT_EQ(list.Wait(RunTimeout), 0) << list.Err();
+  const std::string out = Lines(list.Out());
+  const std::regex com1("\nCOM1 +COM1 +USB Serial Port +FTDI +0403:6001 +QVR001A +" +
+                        std::to_string(GetParam().timerMs) + " ms\n");
+  EXPECT_TRUE(std::regex_search(out, com1)) << out;
+  const std::string advice =
+      "COM1: the USB adapter holds each reply of the device for up to 16 ms (its latency "
+      "timer), which slows every download. Set the timer to 1 ms: in Device Manager";
+  EXPECT_EQ(out.find(advice) != std::string::npos, GetParam().advised) << out;
+}
+
 INSTANTIATE_TEST_SUITE_P(Timers, FtdiLatency, testing::Values(LatencyCase{16, true}, LatencyCase{1, false}),
                          [](const auto& latency) { return std::to_string(latency.param.timerMs) + "ms"; });
 
