@@ -2,9 +2,9 @@
 
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QSqlDatabase>
 
+#include "common/WholeFile.h"
 #include "record/Boards.h"
 #include "record/Connection.h"
 #include "record/ReportViews.h"
@@ -27,36 +27,30 @@ void ReplaySpool(const Options& options, record::Connection& connection, std::os
         << spool.Folder().toStdString() << '\n';
 }
 
-bool WriteSvg(const Options& options, const record::Report& report, std::ostream& err) {
-  QSaveFile file(QString::fromStdString(options.reportSvg));
-  const std::string svg = record::ReportSvg(report);
-  if (file.open(QIODevice::WriteOnly) && file.write(svg.data(), static_cast<qint64>(svg.size())) >= 0 &&
-      file.commit())
-    return true;
-  err << "Cannot write the chart " << options.reportSvg << ": " << file.errorString().toStdString() << '\n';
+// Both files are written whole or not at all: a factory's system that reads
+// them never meets half a day.
+bool WriteWhole(const std::string& name, const std::string& bytes, const char* what, std::ostream& err) {
+  std::string reason;
+  if (WriteWholeFile(name, bytes, reason)) return true;
+  err << "Cannot write the " << what << " " << name << ": " << reason
+      << "; check that its folder exists and may be written\n";
   return false;
 }
 
-// The table is written whole or not at all: a factory's system that reads it
-// never meets half a day. The exit status.
+bool WriteSvg(const Options& options, const record::Report& report, std::ostream& err) {
+  return WriteWhole(options.reportSvg, record::ReportSvg(report), "chart", err);
+}
+
+// The exit status.
 int WriteCsv(const Options& options, QSqlDatabase& database, const QDateTime& since, std::ostream& err) {
-  QSaveFile file(QString::fromStdString(options.reportCsv));
+  std::string table = record::CsvHeader();
   QString error;
-  if (file.open(QIODevice::WriteOnly)) {
-    const auto write = [&](const std::string& text) {
-      file.write(text.data(), static_cast<qint64>(text.size()));
-    };
-    write(record::CsvHeader());
-    if (!record::ReadBoards(
-            database, since, [&](const record::BoardRow& row) { write(record::CsvLine(row)); }, error)) {
-      err << "Cannot read the boards for " << options.reportCsv << ": " << error.toStdString() << '\n';
-      return run::ExitRecordUnusable;
-    }
-    if (file.commit()) return run::ExitOk;
+  if (!record::ReadBoards(
+          database, since, [&](const record::BoardRow& row) { table += record::CsvLine(row); }, error)) {
+    err << "Cannot read the boards for " << options.reportCsv << ": " << error.toStdString() << '\n';
+    return run::ExitRecordUnusable;
   }
-  err << "Cannot write the table " << options.reportCsv << ": " << file.errorString().toStdString()
-      << "; check that its folder exists and may be written\n";
-  return run::ExitFileMissing;
+  return WriteWhole(options.reportCsv, table, "table", err) ? run::ExitOk : run::ExitFileMissing;
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QSaveFile>
 
+#include "common/WholeFile.h"
 #include "record/Boards.h"
 
 namespace qvr::record {
@@ -37,12 +37,14 @@ bool Spool::Put(const BoardRow& row, QString& error) const {
   }
   QJsonObject receipt = BoardJson(row);
   receipt["target"] = targetName_;
-  QSaveFile file(QDir(folder_).filePath(row.id + Suffix));
-  const bool written = file.open(QIODevice::WriteOnly) &&
-                       file.write(QJsonDocument(receipt).toJson(QJsonDocument::Compact) + '\n') >= 0 &&
-                       file.commit();
-  if (!written) error = "Cannot write " + file.fileName() + " into the spool: " + file.errorString();
-  return written;
+  const QString file = QDir(folder_).filePath(row.id + Suffix);
+  const QByteArray line = QJsonDocument(receipt).toJson(QJsonDocument::Compact) + '\n';
+  std::string reason;
+  if (WriteWholeFile(QFile::encodeName(file).toStdString(),
+                     {line.constData(), static_cast<std::size_t>(line.size())}, reason))
+    return true;
+  error = "Cannot write " + file + " into the spool: " + QString::fromStdString(reason);
+  return false;
 }
 
 bool Spool::Empty() const { return QDir(folder_).entryList({QString("*") + Suffix}, QDir::Files).isEmpty(); }
