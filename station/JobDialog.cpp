@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "common/DatabaseUrl.h"
 #include "job/JobFile.h"
 #include "job/JobRules.h"
 #include "ports/PortInfo.h"
@@ -163,8 +164,8 @@ void JobDialog::UsePort() {
 
 // A database server is named by its URL, an SQLite file as the other files are.
 std::string JobDialog::RecordOf() const {
-  const QString text = record->text().trimmed();
-  return text.startsWith("postgresql://") ? text.toStdString() : PathOf(*record);
+  const std::string text = record->text().trimmed().toStdString();
+  return IsDatabaseUrl(text) ? text : PathOf(*record);
 }
 
 std::string JobDialog::PathOf(const QLineEdit& edit) const {
