@@ -8,6 +8,7 @@
 #include "record/Boards.h"
 #include "record/Connection.h"
 #include "record/ReportViews.h"
+#include "record/Schema.h"
 #include "record/Spool.h"
 #include "run/ExitCodes.h"
 #include "run/RecordSession.h"
@@ -16,15 +17,13 @@ namespace qvr::cli {
 
 namespace {
 
-// The receipts this station kept while the record could not be reached count too.
-void ReplaySpool(const Options& options, record::Connection& connection, std::ostream& err) {
-  const record::Spool spool(run::SpoolFolder(options.spool), connection.GetTarget());
-  QString error;
-  QStringList unreadable;
-  QSqlDatabase database = connection.Database();
-  if (!spool.Replay(database, error, unreadable))
-    err << "Cannot write the spooled receipts into the record: " << error.toStdString() << "; they stay in "
-        << spool.Folder().toStdString() << '\n';
+// The report writes nothing into the record: receipts this station kept
+// while the record could not be reached wait for a run, and are said.
+void TellSpool(const Options& options, const record::Target& target, std::ostream& err) {
+  const record::Spool spool(run::SpoolFolder(options.spool), target);
+  if (const int waiting = spool.Count(); waiting > 0)
+    err << waiting << " receipts of this record wait in the spool " << spool.Folder().toStdString()
+        << ": the next run that reaches the record writes them, and they are not counted here\n";
 }
 
 // Both files are written whole or not at all: a factory's system that reads
@@ -63,13 +62,17 @@ int ReportRecord(const Options& options, std::ostream& out, std::ostream& err) {
         << ": a qvr-program run with --record makes it; check the name\n";
     return run::ExitRecordUnusable;
   }
-  record::Connection connection(*target);
+  record::Connection connection(*target, record::Access::ReadOnly);
   QSqlDatabase database = connection.Database();
   if (!connection.Open(error)) {
     err << error.toStdString() << ": " << run::ReachAdvice << '\n';
     return run::ExitRecordUnusable;
   }
-  ReplaySpool(options, connection, err);
+  if (!record::CheckSchema(database, error)) {
+    err << "Cannot report on " << target->Name().toStdString() << ": " << error.toStdString() << '\n';
+    return run::ExitRecordUnusable;
+  }
+  TellSpool(options, *target, err);
   const QDateTime since =
       options.since.empty() ? QDateTime() : *ParseSince(QString::fromStdString(options.since));
   auto report = record::ReadReport(database, since, error);

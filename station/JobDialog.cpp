@@ -15,6 +15,7 @@
 #include "job/JobFile.h"
 #include "job/JobRules.h"
 #include "ports/PortInfo.h"
+#include "run/JobRecord.h"
 
 namespace qvr::station {
 
@@ -111,7 +112,7 @@ void JobDialog::accept() {
   std::string error;
   if (const auto problem = JobFault(job)) {
     error = *problem;
-  } else if (WriteJob(job, fileName_, error)) {
+  } else if (run::JobRecordSettings(job, fileName_, error) && WriteJob(job, fileName_, error)) {
     QDialog::accept();
     return;
   }

@@ -49,4 +49,9 @@ void SmallDisk::Fill() const {
   ::close(fd);
 }
 
+void SmallDisk::MakeReadOnly() const {
+  if (::mount(nullptr, dir_.Path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+    throw std::runtime_error("cannot mount " + dir_.Path().string() + " read-only: " + std::strerror(errno));
+}
+
 }  // namespace qvr::test

@@ -25,6 +25,8 @@ class SmallDisk {
   // Takes every byte left, so that the next write fails with ENOSPC; new
   // files and folders can still be made.
   void Fill() const;
+  // Mounts it again read-only, as read-only media are: nothing can be made or changed on it.
+  void MakeReadOnly() const;
 
  private:
   TempDir dir_;
