@@ -20,7 +20,10 @@ constexpr auto CancelGraceMs = std::chrono::milliseconds(500);
 PGconn* ConnectionOf(const QSqlDatabase& database) {
   if (!IsPostgreSQL(database) || !database.driver()) return nullptr;
   const QVariant handle = database.driver()->handle();
-  if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0) return nullptr;
+  // Qt names the handle's type by libpq's struct, pg_conn*, or by its typedef.
+  if (!handle.isValid() ||
+      (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
+    return nullptr;
   return *static_cast<PGconn* const*>(handle.constData());
 }
 

@@ -14,6 +14,7 @@
 #include <QUuid>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "record/Boards.h"
 #include "record/Connection.h"
@@ -216,6 +217,21 @@ class LockedRecord : public RecordFaults, public testing::WithParamInterface<Rec
 
   std::string Target() const { return record->Target(); }
 
+  // Until the run waits for the lock it is held out by: on SQLite a run
+  // waits for the file as soon as it takes a number; on PostgreSQL the
+  // server shows the waiting statement as an ungranted lock.
+  bool RunWaitsForTheLock() const {
+    if (GetParam() == RecordKind::SQLite) return true;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    for (QSqlQuery waiting(holder->Database()); std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(20ms)) {
+      if (waiting.exec("SELECT count(*) FROM pg_locks WHERE NOT granted") && waiting.next() &&
+          waiting.value(0).toInt() > 0)
+        return true;
+    }
+    return false;
+  }
+
   Subprocess Program(const std::string& port) const {
     return StartProgram(
         {"-p", port, "--yes", "--serial", "7FF0,le32", "--record", Target(), "--spool", Spool(), DemoProgram},
@@ -241,9 +257,14 @@ TEST_P(LockedRecord, AStopSignalDuringTheWaitEndsTheRunWithItsOwnStatus) {
   ASSERT_FALSE(port.empty());
   Subprocess program = Program(port);
   ASSERT_TRUE(program.WaitForOutput("Reset QVR", 30s)) << program.Out() << program.Err();
+  ASSERT_TRUE(RunWaitsForTheLock()) << program.Out() << program.Err();
   const bool sqlite = GetParam() == RecordKind::SQLite;
   program.Signal(sqlite ? SIGTERM : SIGINT);
   EXPECT_EQ(program.Wait(30s), sqlite ? 143 : 130) << program.Out() << program.Err();
+  if (!sqlite) {
+    EXPECT_NE(program.Err().find("the run was stopped while it waited for the record"), std::string::npos)
+        << "the statement is cancelled, not left to its time-out: " << program.Err();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, LockedRecord, testing::Values(RecordKind::SQLite, RecordKind::PostgreSQL),
