@@ -122,6 +122,18 @@ TEST_F(StationWindowTest, AJobThatCannotBeOpenedIsSaidAndNothingCanStart) {
   EXPECT_EQ(window->changeButton->text().toStdString(), "&New job…");
 }
 
+// A password in the job's record URL: the job does not open, and the
+// password is shown nowhere.
+TEST_F(StationWindowTest, AJobWhoseRecordCarriesAPasswordDoesNotOpenAndShowsItNowhere) {
+  EXPECT_FALSE(
+      window->OpenJob(JobWithRecord("/dev/ttyUSB0", "postgres://qvr:hunter2@db/line", std::nullopt)));
+  EXPECT_NE(window->banner->text().indexOf("password"), -1) << window->banner->text().toStdString();
+  EXPECT_EQ(Shown(*window).find("hunter2"), std::string::npos) << Shown(*window);
+  EXPECT_EQ(window->windowTitle().indexOf("hunter2"), -1);
+  EXPECT_TRUE(window->Tiles().empty());
+  EXPECT_FALSE(window->startButton->isEnabled());
+}
+
 TEST_F(StationWindowTest, ALogThatCannotBeOpenedKeepsTheStationStill) {
   ASSERT_TRUE(
       window->OpenJob(jobs.Write("Door controller", {{"A1", "/dev/ttyUSB0"}}, "none/receipts.jsonl")));
