@@ -24,8 +24,9 @@ BenchOptions ParseBenchOptions(const QCoreApplication& application) {
           .arg(options.pacedRecords),
       "N");
   parser.addOption(pacedRecords);
-  const QCommandLineOption recordOnly("record-only",
-                                      "Print only the record's figures (--record), not the download's.");
+  const QCommandLineOption recordOnly(
+      "record-only",
+      "Print only the figures of the record (--record) and of a job's check, not the download's.");
   parser.addOption(recordOnly);
   parser.process(application);
   if (parser.isSet(pacedRecords)) {

@@ -3,6 +3,7 @@
 
 #include "bench/BenchOptions.h"
 #include "bench/InstantDownload.h"
+#include "bench/JobCheckBench.h"
 #include "bench/NetworkBench.h"
 #include "bench/PacedDownloads.h"
 #include "bench/RecordBench.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     qvr::bench::ReportPacedDownloads(options.pacedRecords);
     qvr::bench::ReportNetworkDownloads(options.pacedRecords);
   }
+  qvr::bench::ReportJobCheck();
   qvr::bench::ReportRecord();
   return 0;
 }

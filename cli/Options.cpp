@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include "common/DatabaseUrl.h"
+#include "common/FileIdentity.h"
 #include "ports/PortName.h"
 #include "record/PasswordFile.h"
 #include "run/ExitCodes.h"
@@ -259,9 +261,9 @@ std::optional<std::string> CheckSerialStart(const QCommandLineParser& parser, co
   if (!parser.isSet(SerialStartOption)) return std::nullopt;
   bool number = false;
   const qint64 start = parser.value(SerialStartOption).toLongLong(&number);
-  if (number && start >= 0 && start <= LargestSerial(place)) return std::nullopt;
-  return "--serial-start needs a number from 0 to " + std::to_string(LargestSerial(place)) + " for " +
-         SerialPlaceText(place).substr(5) + ", got '" + parser.value(SerialStartOption).toStdString() + "'";
+  const auto fault = number ? SerialStartFault(start, place) : SerialStartFault(-1, place);
+  if (!fault) return std::nullopt;
+  return "--serial-start needs " + *fault + ", got '" + parser.value(SerialStartOption).toStdString() + "'";
 }
 
 std::optional<std::string> CheckRecordValues(const QCommandLineParser& parser) {
@@ -325,6 +327,21 @@ Options Collect(const QCommandLineParser& parser) {
 }
 
 }  // namespace
+
+std::optional<std::string> SharedFileFault(const Options& options) {
+  const std::vector<std::pair<std::string, std::string>> files{
+      {"FILE", options.file},
+      {"--kernel", options.kernel},
+      {"--log", options.logFile},
+      {"--record", IsDatabaseUrl(options.record) ? "" : options.record}};
+  std::vector<std::string> names;
+  for (const auto& file : files) names.push_back(file.second);
+  const auto shared = SharedFile(names);
+  if (!shared) return std::nullopt;
+  const auto& [first, second] = *shared;
+  return files[first].first + " and " + files[second].first + " name one file, " + files[second].second +
+         ": give each its own file";
+}
 
 std::optional<Options> ParseOptions(const QStringList& arguments, std::string& error) {
   QCommandLineParser parser;

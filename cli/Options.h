@@ -41,6 +41,11 @@ struct Options {
 // one line naming the fault when it makes no sense.
 std::optional<Options> ParseOptions(const QStringList& arguments, std::string& error);
 
+// The files of a run are files of their own: FILE, --kernel, --log and an
+// SQLite --record, told apart by what they are, not by their names. The
+// fault naming the two that are one file, or nothing.
+std::optional<std::string> SharedFileFault(const Options& options);
+
 // --since: "2024-05-01" (from the start of that day), or a time such as
 // "2024-05-01T08:00"; the machine's local time unless it ends in Z or names
 // its offset. In UTC, as the record keeps its times.

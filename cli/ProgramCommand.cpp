@@ -180,7 +180,7 @@ int ProgramFile(const Options& options, const run::RecordSettings& recordSetting
                                              several ? port + ": " : "", !several));
   }
   RunAll(runs, screen, options, console.in, interrupted);
-  const bool receiptFailed = receipts && receipts->Failed();
+  const bool receiptFailed = (receipts && receipts->Failed()) || (record && record->ReceiptLost());
   if (!several && !options.repeat)
     return run::WithReceipts(runs.front()->Outcomes().back().exitStatus, receiptFailed);
   return Summarize(runs, screen, options, interrupted, receiptFailed);

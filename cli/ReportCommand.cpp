@@ -2,12 +2,13 @@
 
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QSqlDatabase>
 
+#include "common/WholeFile.h"
 #include "record/Boards.h"
 #include "record/Connection.h"
 #include "record/ReportViews.h"
+#include "record/Schema.h"
 #include "record/Spool.h"
 #include "run/ExitCodes.h"
 #include "run/RecordSession.h"
@@ -16,47 +17,39 @@ namespace qvr::cli {
 
 namespace {
 
-// The receipts this station kept while the record could not be reached count too.
-void ReplaySpool(const Options& options, record::Connection& connection, std::ostream& err) {
-  const record::Spool spool(run::SpoolFolder(options.spool), connection.GetTarget());
-  QString error;
-  QStringList unreadable;
-  QSqlDatabase database = connection.Database();
-  if (!spool.Replay(database, error, unreadable))
-    err << "Cannot write the spooled receipts into the record: " << error.toStdString() << "; they stay in "
-        << spool.Folder().toStdString() << '\n';
+// The report writes nothing into the record: receipts this station kept
+// while the record could not be reached wait for a run, and are said.
+void TellSpool(const Options& options, const record::Target& target, std::ostream& err) {
+  const record::Spool spool(run::SpoolFolder(options.spool), target);
+  if (const int waiting = spool.Count(); waiting > 0)
+    err << waiting << " receipts of this record wait in the spool " << spool.Folder().toStdString()
+        << ": the next run that reaches the record writes them, and they are not counted here\n";
 }
 
-bool WriteSvg(const Options& options, const record::Report& report, std::ostream& err) {
-  QSaveFile file(QString::fromStdString(options.reportSvg));
-  const std::string svg = record::ReportSvg(report);
-  if (file.open(QIODevice::WriteOnly) && file.write(svg.data(), static_cast<qint64>(svg.size())) >= 0 &&
-      file.commit())
-    return true;
-  err << "Cannot write the chart " << options.reportSvg << ": " << file.errorString().toStdString() << '\n';
+// Both files are written whole or not at all: a factory's system that reads
+// them never meets half a day.
+bool WriteWhole(const std::string& name, const std::string& bytes, const char* what, std::ostream& err) {
+  std::string reason;
+  if (WriteWholeFile(name, bytes, reason)) return true;
+  err << "Cannot write the " << what << " " << name << ": " << reason
+      << "; check that its folder exists and may be written\n";
   return false;
 }
 
-// The table is written whole or not at all: a factory's system that reads it
-// never meets half a day. The exit status.
+bool WriteSvg(const Options& options, const record::Report& report, std::ostream& err) {
+  return WriteWhole(options.reportSvg, record::ReportSvg(report), "chart", err);
+}
+
+// The exit status.
 int WriteCsv(const Options& options, QSqlDatabase& database, const QDateTime& since, std::ostream& err) {
-  QSaveFile file(QString::fromStdString(options.reportCsv));
+  std::string table = record::CsvHeader();
   QString error;
-  if (file.open(QIODevice::WriteOnly)) {
-    const auto write = [&](const std::string& text) {
-      file.write(text.data(), static_cast<qint64>(text.size()));
-    };
-    write(record::CsvHeader());
-    if (!record::ReadBoards(
-            database, since, [&](const record::BoardRow& row) { write(record::CsvLine(row)); }, error)) {
-      err << "Cannot read the boards for " << options.reportCsv << ": " << error.toStdString() << '\n';
-      return run::ExitRecordUnusable;
-    }
-    if (file.commit()) return run::ExitOk;
+  if (!record::ReadBoards(
+          database, since, [&](const record::BoardRow& row) { table += record::CsvLine(row); }, error)) {
+    err << "Cannot read the boards for " << options.reportCsv << ": " << error.toStdString() << '\n';
+    return run::ExitRecordUnusable;
   }
-  err << "Cannot write the table " << options.reportCsv << ": " << file.errorString().toStdString()
-      << "; check that its folder exists and may be written\n";
-  return run::ExitFileMissing;
+  return WriteWhole(options.reportCsv, table, "table", err) ? run::ExitOk : run::ExitFileMissing;
 }
 
 }  // namespace
@@ -69,13 +62,17 @@ int ReportRecord(const Options& options, std::ostream& out, std::ostream& err) {
         << ": a qvr-program run with --record makes it; check the name\n";
     return run::ExitRecordUnusable;
   }
-  record::Connection connection(*target);
+  record::Connection connection(*target, record::Access::ReadOnly);
   QSqlDatabase database = connection.Database();
   if (!connection.Open(error)) {
     err << error.toStdString() << ": " << run::ReachAdvice << '\n';
     return run::ExitRecordUnusable;
   }
-  ReplaySpool(options, connection, err);
+  if (!record::CheckSchema(database, error)) {
+    err << "Cannot report on " << target->Name().toStdString() << ": " << error.toStdString() << '\n';
+    return run::ExitRecordUnusable;
+  }
+  TellSpool(options, *target, err);
   const QDateTime since =
       options.since.empty() ? QDateTime() : *ParseSince(QString::fromStdString(options.since));
   auto report = record::ReadReport(database, since, error);

@@ -26,6 +26,8 @@ bool InJson(NoticeKind kind) {
     case NoticeKind::RecordBack:
     case NoticeKind::ReceiptSpooled:
     case NoticeKind::ReceiptLost:
+    case NoticeKind::ReceiptRejected:
+    case NoticeKind::RecordReplaced:
     case NoticeKind::PortGone:
     case NoticeKind::AwaitingRemoval:
     case NoticeKind::FailedBoardPause:

@@ -45,6 +45,12 @@ int main(int argc, char** argv) {
     return qvr::run::ExitUsage;
   }
   TakeFileNamesAsGiven(*options, arguments);
+  if (options->command == Command::Program && options->jobFile.empty()) {
+    if (const auto fault = SharedFileFault(*options)) {
+      std::cerr << "qvr-program: " << *fault << ". Try 'qvr-program --help'.\n";
+      return qvr::run::ExitUsage;
+    }
+  }
   qvr::run::RecordSettings record = RecordSettingsOf(*options);
   if (!options->jobFile.empty() && !TakeJob(*options, record, error)) {
     std::cerr << "qvr-program: " << error << '\n';

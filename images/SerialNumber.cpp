@@ -98,6 +98,13 @@ std::int64_t LargestSerial(const SerialPlace& place) {
   return largest - 1;
 }
 
+std::optional<std::string> SerialStartFault(std::int64_t start, const SerialPlace& place) {
+  if (start >= 0 && start <= LargestSerial(place)) return std::nullopt;
+  const std::string text = SerialPlaceText(place);
+  return "a number from 0 to " + std::to_string(LargestSerial(place)) + " for " +
+         text.substr(text.find(',') + 1);
+}
+
 void WriteSerialNumber(Image& image, const SerialPlace& place, std::int64_t number) {
   const std::size_t width = SerialWidth(place);
   auto value = static_cast<std::uint64_t>(number);

@@ -40,6 +40,10 @@ std::size_t SerialWidth(const SerialPlace& place);
 // The largest number the format holds.
 std::int64_t LargestSerial(const SerialPlace& place);
 
+// What keeps `start` from beginning a series at `place`: "a number from 0
+// to 65535 for le16" when it lies outside, else nothing.
+std::optional<std::string> SerialStartFault(std::int64_t start, const SerialPlace& place);
+
 // Writes `number` (0..LargestSerial) into `image` at `place`.
 void WriteSerialNumber(Image& image, const SerialPlace& place, std::int64_t number);
 

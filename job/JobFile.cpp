@@ -4,10 +4,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <algorithm>
 #include <filesystem>
 
+#include "common/DatabaseUrl.h"
+#include "common/WholeFile.h"
 #include "job/JobPath.h"
 #include "job/JobRules.h"
 
@@ -19,7 +20,6 @@ namespace fs = std::filesystem;
 
 const QStringList JobKeys{"name",   "program",      "kernel",           "log",    "slots", "record",
                           "serial", "serial_start", "serial_overwrite", "station"};
-constexpr char PostgresqlScheme[] = "postgresql://";
 const QStringList SlotKeys{"name", "port"};
 
 // Thrown while a job is read: what is wrong with it.
@@ -54,7 +54,7 @@ std::string OptionalText(const QJsonObject& object, const QString& key) {
 
 // An SQLite file lies beside the job, as its other files do.
 std::string RecordFromJob(const std::string& fileName, const std::string& record) {
-  return record.starts_with(PostgresqlScheme) ? record : PathFromJob(fileName, record);
+  return IsDatabaseUrl(record) ? record : PathFromJob(fileName, record);
 }
 
 void ReadRecord(const QJsonObject& object, const std::string& fileName, Job& job) {
@@ -123,8 +123,8 @@ QString Relative(const std::string& path, const std::string& folder) {
 // The record's keys only when the job keeps a record.
 void WriteRecord(const Job& job, const std::string& folder, QJsonObject& object) {
   if (job.record.empty()) return;
-  object["record"] = job.record.starts_with(PostgresqlScheme) ? QString::fromStdString(job.record)
-                                                              : Relative(job.record, folder);
+  object["record"] =
+      IsDatabaseUrl(job.record) ? QString::fromStdString(job.record) : Relative(job.record, folder);
   if (!job.station.empty()) object["station"] = QString::fromStdString(job.station);
   if (job.serial.empty()) return;
   object["serial"] = QString::fromStdString(job.serial);
@@ -169,12 +169,11 @@ std::optional<Job> ReadJob(const std::string& fileName, std::string& error) {
 }
 
 bool WriteJob(const Job& job, const std::string& fileName, std::string& error) {
-  QSaveFile file(QFile::decodeName(QByteArray::fromStdString(fileName)));
-  if (file.open(QIODevice::WriteOnly)) {
-    file.write(QJsonDocument(ObjectOf(job, Folder(fileName))).toJson(QJsonDocument::Indented));
-    if (file.commit()) return true;
-  }
-  error = "Cannot write the job " + fileName + ": " + file.errorString().toStdString();
+  const QByteArray text = QJsonDocument(ObjectOf(job, Folder(fileName))).toJson(QJsonDocument::Indented);
+  std::string reason;
+  if (WriteWholeFile(fileName, {text.constData(), static_cast<std::size_t>(text.size())}, reason))
+    return true;
+  error = "Cannot write the job " + fileName + ": " + reason;
   return false;
 }
 

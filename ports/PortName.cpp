@@ -74,9 +74,9 @@ PortKind KindOf(const std::string& device) {
 }
 
 // The device the adapter is on now; it moves when the adapter is plugged into another socket.
-void FindUsbAdapter(const std::string& device, PortAddress& port) {
+void FindUsbAdapter(const std::string& device, const std::vector<PortDescription>& ports, PortAddress& port) {
   const std::string serial = device.substr(sizeof UsbAdapterPrefix - 1);
-  const std::optional<std::string> found = DeviceWithSerialNumber(AvailablePorts(), serial);
+  const std::optional<std::string> found = DeviceWithSerialNumber(ports, serial);
   if (!found) {
     port.fault = device + ": no USB serial adapter with serial number '" + serial +
                  "' is plugged in: plug it in, or see qvr-program --list-ports for the serial numbers of "
@@ -135,22 +135,34 @@ std::string DeviceForPort(const std::string& name) {
 #endif
 }
 
-PortAddress ResolvePort(const std::string& text) {
-  std::string error;
-  const std::optional<std::string> name = ParsePortName(text, error);
-  if (!name) return {.name = text, .kind = KindOf(text), .description = text, .fault = error};
-  const std::string device = DeviceForPort(*name);
-  PortAddress port{.name = *name,
-                   .kind = KindOf(device),
-                   .description = device == *name ? *name : *name + " (" + device + ")"};
-  if (port.OnNetwork()) {
-    FindServer(device, port);
-  } else if (NamesUsbAdapter(device)) {
-    FindUsbAdapter(device, port);
-  } else {
-    port.device = ResolvedDevice(device);
+PortAddress ResolvePort(const std::string& text) { return ResolvePorts({text}).front(); }
+
+// The system's list of ports is read once, and only when a USB adapter is named.
+std::vector<PortAddress> ResolvePorts(const std::vector<std::string>& texts) {
+  std::optional<std::vector<PortDescription>> plugged;
+  std::vector<PortAddress> ports;
+  for (const std::string& text : texts) {
+    std::string error;
+    const std::optional<std::string> name = ParsePortName(text, error);
+    if (!name) {
+      ports.push_back({.name = text, .kind = KindOf(text), .description = text, .fault = error});
+      continue;
+    }
+    const std::string device = DeviceForPort(*name);
+    PortAddress& port =
+        ports.emplace_back(PortAddress{.name = *name,
+                                       .kind = KindOf(device),
+                                       .description = device == *name ? *name : *name + " (" + device + ")"});
+    if (port.OnNetwork()) {
+      FindServer(device, port);
+    } else if (NamesUsbAdapter(device)) {
+      if (!plugged) plugged = AvailablePorts();
+      FindUsbAdapter(device, *plugged, port);
+    } else {
+      port.device = ResolvedDevice(device);
+    }
   }
-  return port;
+  return ports;
 }
 
 }  // namespace qvr

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ports/NetworkAddress.h"
 
@@ -60,5 +61,8 @@ bool NamesUsbAdapter(const std::string& name);
 // Resolves `name`: what it stands for now, where a USB adapter is plugged in
 // now. Whatever keeps it from being opened is in the address's fault.
 PortAddress ResolvePort(const std::string& name);
+// Each of `names` resolved as ResolvePort does, the system's list of USB
+// adapters read once for all of them.
+std::vector<PortAddress> ResolvePorts(const std::vector<std::string>& names);
 
 }  // namespace qvr

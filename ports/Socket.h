@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "ports/PortName.h"
 
@@ -93,6 +94,10 @@ using AddressList = std::unique_ptr<::addrinfo, AddressListDeleter>;
 AddressList ResolveServer(const PortAddress& port);
 // The address after `entry` in its list, or null.
 const ::addrinfo* NextAddress(const ::addrinfo* entry);
+// Each address of `port`'s server with its port number, as bytes that are
+// equal for one address whatever name led to it (localhost, 127.0.0.1);
+// empty when the host cannot be resolved.
+std::vector<std::string> ServerEndpoints(const PortAddress& port);
 
 int TimedOutError();
 // The server reset the connection, or it broke under a send.

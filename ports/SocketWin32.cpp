@@ -133,6 +133,18 @@ AddressList ResolveServer(const PortAddress& port) {
 
 const addrinfo* NextAddress(const addrinfo* entry) { return entry->ai_next; }
 
+std::vector<std::string> ServerEndpoints(const PortAddress& port) {
+  std::vector<std::string> endpoints;
+  try {
+    const AddressList list = ResolveServer(port);
+    for (const addrinfo* entry = list.get(); entry; entry = entry->ai_next)
+      endpoints.emplace_back(reinterpret_cast<const char*>(entry->ai_addr), entry->ai_addrlen);
+  } catch (const PortError&) {
+    // A host that cannot be resolved is known by its name alone.
+  }
+  return endpoints;
+}
+
 int TimedOutError() { return WSAETIMEDOUT; }
 
 bool IsConnectionReset(int error) { return error == WSAECONNRESET || error == WSAECONNABORTED; }

@@ -19,9 +19,26 @@ enum class Start { Started, RanOut, Failed };
 // `series.largest`; nothing is taken then.
 Start StartNumberedBoard(QSqlDatabase& database, const Series& series, BoardRow& row, QString& error);
 
+// A board tried again in its fixture with the number it had (row.serial):
+// a new row "started" with it, the series left as it is.
+bool StartBoardAgain(QSqlDatabase& database, const BoardRow& row, QString& error);
+
+// How a receipt fared: written, or not, and then perhaps refused by the
+// record itself (a number another programmed board holds), which no later
+// try changes.
+struct Finished {
+  bool written = false;
+  bool refused = false;
+
+  explicit operator bool() const { return written; }
+};
+
 // Writes a board that ended: its row, new, or the one it started with.
 // Writing the same receipt twice leaves the same one row.
-bool FinishBoard(QSqlDatabase& database, const BoardRow& row, QString& error);
+Finished FinishBoard(QSqlDatabase& database, const BoardRow& row, QString& error);
+// The same for a receipt kept in the spool, which may come from a record
+// that has since been made anew: its number takes the series past it.
+Finished FinishSpooledBoard(QSqlDatabase& database, const BoardRow& row, QString& error);
 
 // Hands each board started since `since` (invalid: every board) to `take`,
 // in the order they started; false, with `error`, when the query fails.

@@ -11,14 +11,22 @@ SeriesReport& SeriesOf(Report& report, const QString& sha256) {
   return report.series.emplace_back(SeriesReport{.programSha256 = sha256});
 }
 
+// Each number's last try: a board tried again in its fixture keeps its
+// number, and how it ended is how its last try ended.
+constexpr char Numbers[] =
+    "(SELECT program_sha256, serial, result, station, port FROM"
+    " (SELECT program_sha256, serial, result, station, port,"
+    " ROW_NUMBER() OVER (PARTITION BY program_sha256, serial ORDER BY started_at DESC, id DESC) AS latest"
+    " FROM boards WHERE serial IS NOT NULL AND started_at >= ?) AS tries WHERE latest = 1) AS numbers";
+
 // Runs of consecutive numbers: within a run, a number less its rank is the
-// same. `which` picks the boards.
+// same. `which` picks the numbers.
 QString Runs(const char* columns, const char* which) {
   return QString("SELECT program_sha256, min(serial), max(serial)") + columns +
          " FROM (SELECT program_sha256, serial, result,"
          " serial - ROW_NUMBER() OVER (PARTITION BY program_sha256 ORDER BY serial) AS run"
-         " FROM boards WHERE serial IS NOT NULL AND started_at >= ?" +
-         which + ") AS numbered GROUP BY program_sha256, run ORDER BY 1, 2";
+         " FROM " +
+         Numbers + which + ") AS numbered GROUP BY program_sha256, run ORDER BY 1, 2";
 }
 
 // How the boards of a run of numbers came out: programmed, interrupted,
@@ -41,7 +49,7 @@ SerialBlock BlockAt(const QSqlQuery& q) {
 
 bool ReadRuns(QSqlDatabase& database, const QDateTime& from, Report& report, QString& error) {
   return Rows(
-             database, Runs("", " AND result = 'ok'"), from,
+             database, Runs("", " WHERE result = 'ok'"), from,
              [&](const QSqlQuery& q) {
                SeriesOf(report, q.value(0).toString())
                    .programmed.push_back({q.value(1).toLongLong(), q.value(2).toLongLong()});
@@ -80,8 +88,8 @@ bool ReadSeries(QSqlDatabase& database, const QDateTime& from, Report& report, Q
          ReadRuns(database, from, report, error) &&
          Rows(
              database,
-             "SELECT program_sha256, serial, result, station, port FROM boards"
-             " WHERE serial IS NOT NULL AND result <> 'ok' AND started_at >= ? ORDER BY 1, 2",
+             QString("SELECT program_sha256, serial, result, station, port FROM ") + Numbers +
+                 " WHERE result <> 'ok' ORDER BY 1, 2",
              from,
              [&](const QSqlQuery& q) {
                SeriesOf(report, q.value(0).toString())

@@ -17,7 +17,15 @@ namespace {
 struct Migration {
   int version;
   std::vector<const char*> statements;
+  // SQLite's own way where it differs: it cannot drop a table's constraint,
+  // only make the table anew.
+  std::vector<const char*> sqliteStatements = {};
 };
+
+constexpr char ProgrammedOnce[] =
+    "CREATE UNIQUE INDEX boards_programmed_serial ON boards (program_sha256, serial) WHERE result = 'ok'";
+constexpr char StartedOnce[] =
+    "CREATE UNIQUE INDEX boards_started_serial ON boards (program_sha256, serial) WHERE result = 'started'";
 
 const std::vector<Migration> Migrations = {
     {1,
@@ -52,6 +60,23 @@ const std::vector<Migration> Migrations = {
      {"ALTER TABLE boards ADD COLUMN operator TEXT", "ALTER TABLE boards ADD COLUMN lot TEXT",
       "ALTER TABLE boards ADD COLUMN slot TEXT", "ALTER TABLE boards ADD COLUMN board_id TEXT",
       "CREATE INDEX boards_board_id ON boards (board_id)"}},
+    // A board tried again in its fixture keeps its number: one number may
+    // have several rows, but only one board programmed with it, and only one
+    // board at a time in progress with it.
+    {3,
+     {"ALTER TABLE boards DROP CONSTRAINT boards_program_sha256_serial_key", ProgrammedOnce, StartedOnce},
+     {"CREATE TABLE boards_3 ("
+      " id TEXT PRIMARY KEY, serial BIGINT, serial_place TEXT, station TEXT NOT NULL, port TEXT NOT NULL,"
+      " adapter TEXT, program_file TEXT NOT NULL, program_sha256 TEXT NOT NULL, kernel_sha256 TEXT NOT NULL,"
+      " started_at TEXT NOT NULL, finished_at TEXT, result TEXT NOT NULL, exit_status INTEGER, phase TEXT,"
+      " message TEXT, detail TEXT, records_sent INTEGER NOT NULL, records_acknowledged INTEGER NOT NULL,"
+      " tool_version TEXT NOT NULL, operator TEXT, lot TEXT, slot TEXT, board_id TEXT)",
+      "INSERT INTO boards_3 SELECT id, serial, serial_place, station, port, adapter, program_file,"
+      " program_sha256, kernel_sha256, started_at, finished_at, result, exit_status, phase, message, detail,"
+      " records_sent, records_acknowledged, tool_version, operator, lot, slot, board_id FROM boards",
+      "DROP TABLE boards", "ALTER TABLE boards_3 RENAME TO boards",
+      "CREATE INDEX boards_started_at ON boards (started_at)",
+      "CREATE INDEX boards_board_id ON boards (board_id)", ProgrammedOnce, StartedOnce}},
 };
 
 QString ForDriver(const QSqlDatabase& database, const char* statement) {
@@ -82,7 +107,8 @@ bool LockSchema(const QSqlDatabase& database, QString& error) {
 bool Migrate(const QSqlDatabase& database, int from, QString& error) {
   for (const Migration& migration : Migrations) {
     if (migration.version <= from) continue;
-    for (const char* statement : migration.statements) {
+    const bool own = !IsPostgreSQL(database) && !migration.sqliteStatements.empty();
+    for (const char* statement : own ? migration.sqliteStatements : migration.statements) {
       if (!Run(database, ForDriver(database, statement), error)) return false;
     }
     QSqlQuery stamp(database);
@@ -96,6 +122,9 @@ bool Migrate(const QSqlDatabase& database, int from, QString& error) {
   return true;
 }
 
+// The report's queries need the columns of a line, which came with version 2.
+constexpr int OldestReadable = 2;
+
 bool TooNew(int version, QString& error) {
   if (version <= SchemaVersion) return false;
   error = "its schema is version " + QString::number(version) + ", newer than this qvr-program's " +
@@ -108,7 +137,7 @@ bool TooNew(int version, QString& error) {
 bool EnsureSchema(QSqlDatabase& database, QString& error) {
   if (const auto version = CurrentVersion(database); version && *version >= SchemaVersion)
     return !TooNew(*version, error);
-  Transaction transaction(database);
+  Transaction transaction(database, false);
   if (!transaction.Begin(error) || !LockSchema(database, error) ||
       !Run(database, "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER PRIMARY KEY)", error))
     return false;
@@ -119,6 +148,38 @@ bool EnsureSchema(QSqlDatabase& database, QString& error) {
   }
   if (TooNew(*version, error) || !Migrate(database, *version, error)) return false;
   return transaction.Commit(error);
+}
+
+bool CheckSchema(const QSqlDatabase& database, QString& error) {
+  QSqlQuery tables(database);
+  const bool counted =
+      tables.exec(IsPostgreSQL(database)
+                      ? "SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema()"
+                        " AND table_name IN ('schema_version', 'serial_series', 'boards')"
+                      : "SELECT count(*) FROM sqlite_master WHERE type = 'table'"
+                        " AND name IN ('schema_version', 'serial_series', 'boards')") &&
+      tables.next();
+  if (!counted) {
+    error = ErrorText(tables.lastError());
+    return false;
+  }
+  if (tables.value(0).toInt() != 3) {
+    error =
+        "it is not a record: it lacks the tables boards, serial_series and schema_version that a run with "
+        "--record makes; check the name";
+    return false;
+  }
+  const std::optional<int> version = CurrentVersion(database);
+  if (!version) {
+    error = "cannot read its schema version";
+    return false;
+  }
+  if (TooNew(*version, error)) return false;
+  if (*version >= OldestReadable) return true;
+  error = "its schema is version " + QString::number(*version) +
+          ", older than this qvr-program reads: a run of "
+          "this qvr-program with --record brings it up to date";
+  return false;
 }
 
 }  // namespace qvr::record

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <memory>
 
+#include "common/DatabaseUrl.h"
 #include "record/PasswordFile.h"
 
 namespace qvr::record {
@@ -24,8 +25,6 @@ QString Quoted(QString value) {
   value.replace('\\', "\\\\").replace('\'', "\\'");
   return "'" + value + "'";
 }
-
-bool IsUrl(const QString& text) { return text.startsWith("postgresql://") || text.startsWith("postgres://"); }
 
 // Fills the PostgreSQL target from libpq's reading of the URL; false with
 // `error` set when a value cannot be handed on.
@@ -120,7 +119,7 @@ QString Target::Name() const {
 }
 
 std::optional<Target> ParseTarget(const QString& text, QString& error) {
-  if (IsUrl(text)) return ParseUrl(text, error);
+  if (IsDatabaseUrl(text.toStdString())) return ParseUrl(text, error);
   if (text.isEmpty()) {
     error = "the file name is empty";
     return std::nullopt;

@@ -3,6 +3,9 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <mutex>
+#include <optional>
+
+#include "record/Watchdog.h"
 
 namespace qvr::record {
 
@@ -11,20 +14,31 @@ namespace qvr::record {
 // for each other at the start instead of one failing halfway. The ports of
 // one process take turns on a lock of their own first: SQLite's busy handler
 // sleeps up to 100 ms between its tries, which a port waiting behind fifteen
-// others would feel.
+// others would feel. Either wait ends at the connection's bound (RecordWait),
+// or at once when the user stops the run, and says which. On PostgreSQL a
+// watchdog sees that no statement of it waits past its bound or the stop.
 class Transaction {
  public:
-  explicit Transaction(QSqlDatabase database) : database_(std::move(database)) {}
+  // `watched`: false for a transaction that may rightly take long (a schema
+  // brought up to date), which only the server's own time-outs bound.
+  explicit Transaction(QSqlDatabase database, bool watched = true)
+      : database_(std::move(database)), watched_(watched) {}
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
 
   bool Begin(QString& error);
   bool Commit(QString& error);
+  // After a failed statement: why, where the wait was cut short.
+  void Explain(QString& error) const;
 
  private:
+  bool TakeTurn(QString& error);
+
   QSqlDatabase database_;
-  std::unique_lock<std::mutex> turn_;
+  const bool watched_;
+  std::unique_lock<std::timed_mutex> turn_;
+  std::optional<Watchdog> watchdog_;
   bool open_ = false;
 };
 

@@ -19,8 +19,9 @@ Outcome ProgramBoard(Downloader& downloader, BoardRecord* record, const std::str
 
 bool KeepBoard(Outcome& outcome, BoardRecord* record, ReceiptLog* receipts, const FileFacts& file,
                const std::optional<PortDescription>& adapter, std::string& error) {
-  if (record) record->Keep(outcome);
-  return !receipts || receipts->Append(ReceiptObject(outcome, file, adapter), error);
+  const bool recorded = !record || record->Keep(outcome);
+  const bool logged = !receipts || receipts->Append(ReceiptObject(outcome, file, adapter), error);
+  return recorded && logged;
 }
 
 }  // namespace qvr::run

@@ -18,9 +18,10 @@ Outcome ProgramBoard(Downloader& downloader, BoardRecord* record, const std::str
                      const std::function<std::optional<Message>()>& takeMessage);
 
 // The board's end kept: its row in `record`, which gives the outcome its
-// serial number, then its receipt in `receipts`; either may be null. False,
-// with `error` naming the log and the system's reason, when the receipt
-// could not be written: no board may be programmed after it.
+// serial number, then its receipt in `receipts`; either may be null. False
+// when either could not be kept: no board may be programmed after it. The
+// log's failure is in `error` (naming the log and the system's reason); the
+// record tells its own.
 bool KeepBoard(Outcome& outcome, BoardRecord* record, ReceiptLog* receipts, const FileFacts& file,
                const std::optional<PortDescription>& adapter, std::string& error);
 

@@ -53,12 +53,14 @@ inline constexpr ExitStatusRow ExitStatusTable[] = {
     {ExitSomeFailed,
      "not every device was programmed (several --port, or --repeat); each port's own result says why"},
     {ExitReceiptNotWritten,
-     "a receipt could not be written to the --log file; no board was programmed after it"},
+     "a receipt could not be written to the --log file, or kept in the record or its spool; no board was "
+     "programmed after it"},
     {ExitNoSerialNumber,
      "No serial number: the record cannot be reached, or the program's series has run past what the --serial "
      "format holds; the board was not started"},
     {ExitRecordUnusable,
-     "the record cannot be used: --report cannot read it, or its schema is newer than this qvr-program"},
+     "the record cannot be used: --report cannot read it, its schema is newer than this qvr-program, or it "
+     "was replaced, moved or deleted while the run went on"},
     {ExitSerialOverlap,
      "the --serial number would overwrite the program's own data (see --serial-overwrite)"},
     {ExitUsage, "wrong usage"},

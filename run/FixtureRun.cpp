@@ -14,7 +14,7 @@ void FixtureRun::Serve() {
 
 // A board left in its fixture when the run stopped is not programmed again.
 void FixtureRun::ServeBoards() {
-  if (plan_.boardIn && !AwaitRemoval()) return;
+  if (plan_.boardIn && !(AwaitRemoval() && BoardLeft())) return;
   const int last = plan_.lastBoard + plan_.boards.value_or(0);
   for (int board = plan_.lastBoard + 1; !plan_.boards || board <= last;) {
     if (Halted()) return;
@@ -35,7 +35,8 @@ void FixtureRun::ServeBoards() {
 
 // A board that cannot be recorded is not programmed.
 bool FixtureRun::Halted() {
-  if (fixture_.receipts && fixture_.receipts->Failed()) {
+  if ((fixture_.receipts && fixture_.receipts->Failed()) ||
+      (fixture_.record && fixture_.record->ReceiptLost())) {
     Tell(NoticeKind::StoppedForReceipts,
          "Station stopped: the boards on " + fixture_.name + " could not be recorded", MessageIcon::Error);
     return true;
@@ -71,9 +72,12 @@ bool FixtureRun::AwaitPort(const std::string& why, const std::string& reason, co
 }
 
 // False when the fixture's run ends meanwhile.
+// qvr-program cannot see a board leave: the pause after a failed board
+// stands for it.
 bool FixtureRun::Between(const Outcome& outcome, int board) {
-  if (plan_.between == BetweenBoards::AwaitRemoval) return AwaitRemoval();
+  if (plan_.between == BetweenBoards::AwaitRemoval) return AwaitRemoval() && BoardLeft();
   if (outcome.result != ProgramResult::Programmed && !PauseAfterFailure()) return false;
+  BoardLeft();
   Tell(NoticeKind::NextBoard,
        "Waiting for board " + std::to_string(board) + " in bootstrap mode; Ctrl-C ends the station",
        MessageIcon::Information);
@@ -114,7 +118,14 @@ bool FixtureRun::AwaitRemoval() {
 }
 
 bool FixtureRun::Halting() const {
-  return fixture_.stop || (fixture_.receipts && fixture_.receipts->Failed());
+  return fixture_.stop || (fixture_.receipts && fixture_.receipts->Failed()) ||
+         (fixture_.record && fixture_.record->ReceiptLost());
+}
+
+// The board has left the fixture: a number it kept for a try again is spent.
+bool FixtureRun::BoardLeft() {
+  if (fixture_.record) fixture_.record->BoardLeft();
+  return true;
 }
 
 void FixtureRun::Tell(NoticeKind kind, std::string text, MessageIcon icon, std::string reason) {

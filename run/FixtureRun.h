@@ -70,6 +70,7 @@ class FixtureRun {
   bool PauseAfterFailure();
   bool AwaitRemoval();
   bool Halting() const;
+  bool BoardLeft();
   void Tell(NoticeKind kind, std::string text, MessageIcon icon, std::string reason = "");
 
   Fixture fixture_;

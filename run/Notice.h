@@ -19,6 +19,8 @@ enum class NoticeKind {
   SerialNumber,      // the number a board got
   ReceiptSpooled,    // a board's receipt waits in the spool
   ReceiptLost,       // a board's receipt could be kept nowhere
+  ReceiptRejected,   // the record refuses a receipt: it is kept apart, in the spool's rejected/
+  RecordReplaced,    // the record is not the one the run began with: no board is started
   // A fixture between its boards.
   PortGone,            // the port went away; it is tried again until it is back
   PortBack,            // the port is back

@@ -1,13 +1,12 @@
 #include "run/ReceiptLog.h"
 
-#include <unistd.h>
-
 #include <QJsonDocument>
 #include <cerrno>
 #include <cstring>
 
 #include "common/FileDescriptor.h"
 #include "common/OpenFile.h"
+#include "common/WholeFile.h"
 
 namespace qvr::run {
 
@@ -37,16 +36,16 @@ bool ReceiptLog::Append(const QJsonObject& receipt, std::string& error) {
   const QByteArray line = QJsonDocument(receipt).toJson(QJsonDocument::Compact) + '\n';
   const std::lock_guard lock(mutex_);
   const FileDescriptor file = OpenForAppending(fileName_);
-  ssize_t written = -1;
-  if (file.IsOpen()) {
-    do {
-      written = ::write(file.Get(), line.constData(), static_cast<std::size_t>(line.size()));
-    } while (written < 0 && errno == EINTR);
+  std::string reason;
+  if (!file.IsOpen()) {
+    reason = Reason(errno);
+  } else if (AppendWhole(file.Get(), {line.constData(), static_cast<std::size_t>(line.size())}, reason)) {
+    return true;
+  } else if (errno == EAGAIN) {
+    reason = Reason(EAGAIN);
   }
-  if (written == line.size()) return true;
-  const int reason = written < 0 ? errno : ENOSPC;
   failed_ = true;
-  error = "Cannot write the receipt to the log " + fileName_ + ": " + Reason(reason);
+  error = "Cannot write the receipt to the log " + fileName_ + ": " + reason;
   return false;
 }
 

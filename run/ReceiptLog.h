@@ -10,10 +10,10 @@ namespace qvr::run {
 
 // The --log file: one JSON line appended per board. The file is opened
 // afresh for each receipt, so a log moved away or deleted while a station
-// runs is made again under the name the user gave, and each line goes out
-// in a single write to a file opened for appending, so an interrupted bench,
-// or two benches on one file, leave no torn or mixed lines. Nothing waits on
-// it: a FIFO nothing reads from, or one that is full, is an error.
+// runs is made again under the name the user gave. Each line goes in whole
+// or not at all (AppendWhole), flushed to the disk: a full disk leaves no
+// torn line, and two benches on one file no mixed ones. Nothing waits on it:
+// a FIFO nothing reads from, or one that is full, is an error.
 class ReceiptLog {
  public:
   // Checks that `fileName` can be opened (made when missing) for appending;

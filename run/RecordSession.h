@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,16 @@ struct Refusal {
   std::string detail;
 };
 
+// The serial number a fixture holds for the board in it: a board that
+// failed, or was interrupted, keeps its number until it leaves the fixture,
+// and gets it again when it is programmed again there.
+struct HeldNumber {
+  std::string programSha256;  // the series it belongs to
+  std::int64_t serial = 0;
+
+  bool operator==(const HeldNumber&) const = default;
+};
+
 // One port's boards in the record, on the port's own thread.
 class BoardRecord {
  public:
@@ -42,9 +53,19 @@ class BoardRecord {
   // else the outcome of a board that was not started.
   virtual std::optional<Outcome> TakeNumber() = 0;
   // The board's receipt, before its result is shown; sets its serial number.
-  virtual void Keep(Outcome& outcome) = 0;
-  // A station ends: a number taken for a board that never came is kept as unused.
+  // False when it could be kept nowhere, neither in the record nor in the
+  // spool: that is told, and no board may be started after it.
+  virtual bool Keep(Outcome& outcome) = 0;
+  // The board that ended last has left its fixture: a number it held is spent.
+  virtual void BoardLeft() = 0;
+  // The fixture's run ends: a number taken for a board that never came is
+  // kept as unused, and held for the fixture.
   virtual void EndStation() = 0;
+  // The number the fixture holds for the board in it, for the fixture's
+  // next run; none when it holds none.
+  virtual std::optional<HeldNumber> Held() const = 0;
+  // A receipt of this run, on any port, could be kept nowhere.
+  virtual bool ReceiptLost() const = 0;
 };
 
 // The record's session of a run, shared by its ports.
@@ -53,10 +74,13 @@ class RecordSession {
   virtual ~RecordSession() = default;
 
   // The record of one port's boards, which tells `notices` what the record
-  // says of them; made on that port's thread, which its connection belongs to.
-  virtual std::unique_ptr<BoardRecord> ForPort(const std::string& port,
-                                               const std::optional<PortDescription>& adapter,
-                                               NoticeSink& notices) const = 0;
+  // says of them; made on that port's thread, which its connection belongs
+  // to. `held`: the number the fixture held when its last run ended.
+  virtual std::unique_ptr<BoardRecord> ForPort(
+      const std::string& port, const std::optional<PortDescription>& adapter, NoticeSink& notices,
+      const std::optional<HeldNumber>& held = std::nullopt) const = 0;
+  // A receipt of this run could be kept nowhere.
+  virtual bool ReceiptLost() const = 0;
 };
 
 // Opens the record of a run before any port: the serial number must fit, and

@@ -6,8 +6,11 @@
 
 #include "record/Boards.h"
 #include "record/Connection.h"
+#include "record/RecordIdentity.h"
 #include "record/Spool.h"
+#include "record/Watchdog.h"
 #include "run/ExitCodes.h"
+#include "run/ExitStatus.h"
 #include "run/SerialFit.h"
 #include "run/SqlBoardRecord.h"
 
@@ -28,8 +31,9 @@ void ReplaySpool(const SessionSetup& setup, record::Connection& connection, Noti
   const record::Spool spool(setup.spoolFolder, setup.target);
   QString error;
   QStringList unreadable;
+  std::vector<record::Spool::Refused> rejected;
   QSqlDatabase database = connection.Database();
-  const auto written = spool.Replay(database, error, unreadable);
+  const auto written = spool.Replay(database, error, unreadable, &rejected);
   if (!written) {
     Tell(notices, NoticeKind::SpoolKept,
          "Cannot write the spooled receipts into the record " + setup.target.Name().toStdString() + ": " +
@@ -45,6 +49,8 @@ void ReplaySpool(const SessionSetup& setup, record::Connection& connection, Noti
     Tell(notices, NoticeKind::SpoolUnreadable,
          file.toStdString() + " in the spool is no receipt: it stays there; look at it or remove it",
          MessageIcon::Error);
+  for (const auto& refused : rejected)
+    Tell(notices, NoticeKind::ReceiptRejected, RejectedText(refused), MessageIcon::Error);
 }
 
 Refusal NoNumber(const std::string& why) {
@@ -55,7 +61,12 @@ Refusal NoNumber(const std::string& why) {
 std::optional<Refusal> CheckNextNumber(const SessionSetup& setup, record::Connection& connection) {
   QString error;
   QSqlDatabase database = connection.Database();
-  const auto next = record::NextSerial(database, setup.series, error);
+  std::optional<qint64> next;
+  {
+    const record::Watchdog watchdog(database);
+    next = record::NextSerial(database, setup.series, error);
+    watchdog.Explain(error);
+  }
   if (!next)
     return NoNumber("Cannot read the series from the record " + setup.target.Name().toStdString() + ": " +
                     error.toStdString() + ": check the database, then run again");
@@ -71,7 +82,53 @@ std::optional<Refusal> OverlapRefusal(const RecordSettings& settings, const Load
       ExitSerialOverlap, {"Serial number over the program", "qvr-program", MessageIcon::Error}, *overlap};
 }
 
+// The program's series is keyed by the digest of its bytes: without one,
+// every program unread would share the empty key.
+std::optional<Refusal> DigestRefusal(const FileFacts& file) {
+  if (!file.sha256.empty()) return std::nullopt;
+  return Refusal{
+      ExitFileMissing,
+      {"Cannot read the program for its SHA-256", "qvr-program", MessageIcon::Error},
+      "The program file " + file.name +
+          " could not be read again for its SHA-256, which keys its serial numbers and rows in the "
+          "record: check that it is there and can be read, then run again"};
+}
+
+Refusal StoppedRefusal() {
+  return {InterruptedStatus(),
+          {"Interrupted", "qvr-program", MessageIcon::Error},
+          "The run was stopped while it waited for the record; no board was started"};
+}
+
+// The record answers: what it is, what the spool kept for it, and whether
+// the next number fits.
+std::optional<Refusal> Begin(const SqlRecordSession& session, record::Connection& connection,
+                             NoticeSink& notices) {
+  const SessionSetup& setup = session.Setup();
+  QString ignored;
+  if (const auto identity = record::IdentityOfRecord(setup.target, connection.Database(), ignored))
+    session.State().SameRecord(*identity);
+  ReplaySpool(setup, connection, notices);
+  return setup.serial ? CheckNextNumber(setup, connection) : std::nullopt;
+}
+
 }  // namespace
+
+std::string RejectedText(const record::Spool::Refused& refused) {
+  return "The record refuses the spooled receipt " + refused.file.toStdString() + ": " +
+         refused.reason.toStdString() + ". It is kept there, apart from the others: look at it";
+}
+
+bool SessionState::SameRecord(const QString& identity) {
+  const std::lock_guard lock(mutex_);
+  if (!identity_) identity_ = identity;
+  return *identity_ == identity;
+}
+
+bool SessionState::KnowsRecord() const {
+  const std::lock_guard lock(mutex_);
+  return identity_.has_value();
+}
 
 QString SpoolFolder(const std::string& spool) {
   if (!spool.empty()) return QString::fromStdString(spool);
@@ -85,22 +142,29 @@ std::unique_ptr<RecordSession> OpenRecord(const RecordSettings& settings, const 
                                           NoticeSink& notices, const std::atomic<bool>& stop,
                                           std::optional<Refusal>& refusal) {
   refusal = OverlapRefusal(settings, program);
+  if (!refusal) refusal = DigestRefusal(file);
   if (refusal) return nullptr;
   QString ignored;
-  const SessionSetup setup{.target = *record::ParseTarget(QString::fromStdString(settings.target), ignored),
-                           .station = StationName(settings),
-                           .spoolFolder = SpoolFolder(settings.spool),
-                           .serial = settings.serial,
-                           .series = {.programSha256 = QString::fromStdString(file.sha256),
-                                      .first = settings.serialStart,
-                                      .largest = settings.serial ? LargestSerial(*settings.serial) : 0},
-                           .waitForNumber = settings.waitForNumber,
-                           .file = file,
-                           .images = images,
-                           .stop = stop};
-  record::Connection connection(setup.target);
+  auto session = std::make_unique<SqlRecordSession>(
+      SessionSetup{.target = *record::ParseTarget(QString::fromStdString(settings.target), ignored),
+                   .station = StationName(settings),
+                   .spoolFolder = SpoolFolder(settings.spool),
+                   .serial = settings.serial,
+                   .series = {.programSha256 = QString::fromStdString(file.sha256),
+                              .first = settings.serialStart,
+                              .largest = settings.serial ? LargestSerial(*settings.serial) : 0},
+                   .waitForNumber = settings.waitForNumber,
+                   .file = file,
+                   .images = images,
+                   .stop = stop});
+  const SessionSetup& setup = session->Setup();
+  record::Connection connection(setup.target, record::Access::ReadWrite, &stop);
   QString error;
   if (!connection.Open(error)) {
+    if (stop) {
+      refusal = StoppedRefusal();
+      return nullptr;
+    }
     if (setup.serial) {
       refusal = NoNumber(error.toStdString() + ": " + std::string(ReachAdvice) + ", then run again");
       return nullptr;
@@ -110,17 +174,18 @@ std::unique_ptr<RecordSession> OpenRecord(const RecordSettings& settings, const 
              record::Spool(setup.spoolFolder, setup.target).Folder().toStdString() +
              " until a run reaches the record",
          MessageIcon::Error);
-    return std::make_unique<SqlRecordSession>(setup);
+    return session;
   }
-  ReplaySpool(setup, connection, notices);
-  if (setup.serial) refusal = CheckNextNumber(setup, connection);
-  return refusal ? nullptr : std::make_unique<SqlRecordSession>(setup);
+  refusal = Begin(*session, connection, notices);
+  if (stop && refusal) refusal = StoppedRefusal();
+  return refusal ? nullptr : std::move(session);
 }
 
 std::unique_ptr<BoardRecord> SqlRecordSession::ForPort(const std::string& port,
                                                        const std::optional<PortDescription>& adapter,
-                                                       NoticeSink& notices) const {
-  return std::make_unique<SqlBoardRecord>(setup_, port, adapter, notices);
+                                                       NoticeSink& notices,
+                                                       const std::optional<HeldNumber>& held) const {
+  return std::make_unique<SqlBoardRecord>(setup_, state_, port, adapter, notices, held);
 }
 
 std::optional<std::string> TargetFault(const QString& text) {

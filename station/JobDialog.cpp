@@ -11,9 +11,11 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "common/DatabaseUrl.h"
 #include "job/JobFile.h"
 #include "job/JobRules.h"
 #include "ports/PortInfo.h"
+#include "run/JobRecord.h"
 
 namespace qvr::station {
 
@@ -110,7 +112,7 @@ void JobDialog::accept() {
   std::string error;
   if (const auto problem = JobFault(job)) {
     error = *problem;
-  } else if (WriteJob(job, fileName_, error)) {
+  } else if (run::JobRecordSettings(job, fileName_, error) && WriteJob(job, fileName_, error)) {
     QDialog::accept();
     return;
   }
@@ -163,8 +165,8 @@ void JobDialog::UsePort() {
 
 // A database server is named by its URL, an SQLite file as the other files are.
 std::string JobDialog::RecordOf() const {
-  const QString text = record->text().trimmed();
-  return text.startsWith("postgresql://") ? text.toStdString() : PathOf(*record);
+  const std::string text = record->text().trimmed().toStdString();
+  return IsDatabaseUrl(text) ? text : PathOf(*record);
 }
 
 std::string JobDialog::PathOf(const QLineEdit& edit) const {

@@ -3,6 +3,7 @@
 #include "images/LoadDiagnostics.h"
 #include "images/LoadMessages.h"
 #include "job/JobFile.h"
+#include "run/JobRecord.h"
 
 namespace qvr::station {
 
@@ -18,7 +19,8 @@ class NoMessages : public MessageSink {
 
 std::unique_ptr<LoadedJob> LoadJob(const std::string& fileName, std::string& error) {
   auto job = ReadJob(fileName, error);
-  if (!job) return nullptr;
+  // A record the station could not use (a URL with a password) keeps the job from opening, never shown.
+  if (!job || !run::JobRecordSettings(*job, fileName, error)) return nullptr;
   auto loaded = std::make_unique<LoadedJob>(LoadedJob{.file = fileName, .job = std::move(*job)});
   NoMessages messages;
   LoadReport kernelReport;

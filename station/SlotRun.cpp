@@ -29,8 +29,9 @@ void SlotRun::Run() {
   {
     ComPort port{WireLine};
     port.SetPort(slot_.port);
-    const auto record =
-        setup_.record ? setup_.record->ForPort(slot_.port, DescribeSerialPort(port.Address()), *this) : nullptr;
+    const auto record = setup_.record ? setup_.record->ForPort(slot_.port, DescribeSerialPort(port.Address()),
+                                                               *this, place_.held)
+                                      : nullptr;
     Downloader downloader(port, record ? record->DownloadImages() : setup_.images, feedback_);
     downloader.SetInterruptFlag(&setup_.stop);
     run::FixtureRun fixture(
@@ -42,12 +43,13 @@ void SlotRun::Run() {
          .stop = setup_.stop,
          .receipts = &setup_.receipts,
          .notices = *this,
-         .boardEnded = [this, boards = record.get(), &port](
-                           run::Outcome outcome) { return Record(std::move(outcome), boards, port); }},
+         .boardEnded = [this, boards = record.get(),
+                        &port](run::Outcome outcome) { return Record(std::move(outcome), boards, port); }},
         {.lastBoard = place_.lastBoard,
          .boardIn = place_.boardIn,
          .between = run::BetweenBoards::AwaitRemoval});
     fixture.Serve();
+    if (record) held_ = record->Held();
   }
   feedback_.ShowState({.state = SlotState::Idle});
   Q_EMIT Ended();

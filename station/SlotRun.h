@@ -6,6 +6,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "images/Images.h"
 #include "job/Job.h"
@@ -34,8 +35,9 @@ struct SlotSetup {
 
 // Where a slot takes up its round when the station starts again.
 struct SlotPlace {
-  int lastBoard = 0;     // its boards are numbered on from this one
-  bool boardIn = false;  // the last board it programmed has not been taken out
+  int lastBoard = 0;                    // its boards are numbered on from this one
+  bool boardIn = false;                 // the last board it programmed has not been taken out
+  std::optional<run::HeldNumber> held;  // the serial number the board in the fixture keeps
 };
 
 // The places of the slots by port: a board stays in its fixture when the
@@ -57,6 +59,8 @@ class SlotRun : public QObject, private run::NoticeSink {
   ~SlotRun() override;
 
   void Start();
+  // Once it has ended: the serial number its fixture holds for the board in it.
+  const std::optional<run::HeldNumber>& Held() const { return held_; }
 
  Q_SIGNALS:
   void Changed(const qvr::station::SlotActivity& activity);
@@ -76,6 +80,7 @@ class SlotRun : public QObject, private run::NoticeSink {
   const JobSlot slot_;
   const SlotPlace place_;
   SlotFeedback feedback_;
+  std::optional<run::HeldNumber> held_;
   std::unique_ptr<QThread> thread_;
 };
 

@@ -98,6 +98,8 @@ void Station::Connect(SlotRun& slotRun, int slot) {
 // Every signal a slot sent before it ended has been delivered by now.
 void Station::SlotEnded() {
   if (--running_ > 0) return;
+  // A board interrupted or failed in its fixture gets its number again when the station starts again.
+  for (std::size_t slot = 0; slot < runs_.size(); ++slot) places_[slot].held = runs_[slot]->Held();
   secondsBefore_ = RunningSeconds();
   runs_.clear();
   setup_.reset();

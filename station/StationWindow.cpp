@@ -210,6 +210,8 @@ void StationWindow::Told(const run::Notice& notice) {
     case run::NoticeKind::WaitingForRecord:
     case run::NoticeKind::ReceiptSpooled:
     case run::NoticeKind::ReceiptLost:
+    case run::NoticeKind::ReceiptRejected:
+    case run::NoticeKind::RecordReplaced:
       Say(text);
       break;
     case run::NoticeKind::SpoolReplayed:

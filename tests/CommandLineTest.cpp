@@ -226,6 +226,18 @@ INSTANTIATE_TEST_SUITE_P(
                      "qvr-program: --record: the URL carries a password; put it in PGPASSWORD or ~/.pgpass "
                      "instead" +
                          TryHelp},
+        ArgumentCase{"LogIntoTheProgram",
+                     {"--log", "./demo-program.a20", DemoProgram},
+                     64,
+                     Stream::Err,
+                     "qvr-program: FILE and --log name one file, ./demo-program.a20: give each its own file" +
+                         TryHelp},
+        ArgumentCase{
+            "LogAndRecordOneFile",
+            {"--log", "line.db", "--record", "./line.db", DemoProgram},
+            64,
+            Stream::Err,
+            "qvr-program: --log and --record name one file, ./line.db: give each its own file" + TryHelp},
         ArgumentCase{"StationWithoutRecord",
                      {"--station", "bench-1", DemoProgram},
                      64,

@@ -8,6 +8,7 @@
 
 #include "job/JobFile.h"
 #include "job/JobRules.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempDir.h"
 
 namespace qvr {
@@ -177,10 +178,39 @@ INSTANTIATE_TEST_SUITE_P(
                    JobText(R"({"name": "A1", "port": "COM1"})",
                            R"("record": "line.sqlite", "serial": "7FF0,le32", "serial_start": "1000", )"),
                    "\"serial_start\" of the job must be a whole number"},
-        BrokenCase{"SerialStartZero",
+        BrokenCase{"SerialStartBelowZero",
                    JobText(R"({"name": "A1", "port": "COM1"})",
-                           R"("record": "line.sqlite", "serial": "7FF0,le32", "serial_start": 0, )"),
-                   "\"serial_start\" must be 1 or more"},
+                           R"("record": "line.sqlite", "serial": "7FF0,le32", "serial_start": -1, )"),
+                   "\"serial_start\" needs a number from 0 to 4294967295 for le32, got -1"},
+        BrokenCase{"SerialStartPastTheFormat",
+                   JobText(R"({"name": "A1", "port": "COM1"})",
+                           R"("record": "line.sqlite", "serial": "7FF0,le16", "serial_start": 65536, )"),
+                   "\"serial_start\" needs a number from 0 to 65535 for le16, got 65536"},
+        BrokenCase{"LineFeedInASlotsName",
+                   JobText(R"({"name": "A1", "port": "COM1"}, {"name": "A2\nPASS", "port": "COM2"})"),
+                   "the name of slot 2 holds a control character (U+000A): write it as one line of printable "
+                   "text"},
+        BrokenCase{"NulInAPort", JobText(R"({"name": "A1", "port": "/dev/ttyUSB0\u0000x"})"),
+                   "the port of slot 1 holds a control character (U+0000): write it as one line of printable "
+                   "text"},
+        BrokenCase{
+            "ControlInTheJobsName",
+            R"({"name": "Door\u0085controller", "program": "door.a20", "kernel": "Velkor.a20",
+                       "log": "receipts.jsonl", "slots": [{"name": "A1", "port": "COM1"}]})",
+            "the job's name holds a control character (U+0085): write it as one line of printable text"},
+        BrokenCase{"ControlInTheStation",
+                   JobText(R"({"name": "A1", "port": "COM1"})",
+                           R"("record": "line.sqlite", "station": "bench\t3", )"),
+                   "\"station\" holds a control character (U+0009): write it as one line of printable text"},
+        BrokenCase{
+            "OneServerByTwoNames", JobText(R"({"name": "A1", "port": "tcp://localhost:7001"},
+                              {"name": "A2", "port": "rfc2217://127.0.0.1:07001"})"),
+            "slots \"A1\" and \"A2\" have the same port rfc2217://127.0.0.1:07001: one port serves one "
+            "slot"},
+        BrokenCase{
+            "OneServerInTwoCases", JobText(R"({"name": "A1", "port": "tcp://Bench-Box:7001"},
+                              {"name": "A2", "port": "tcp://bench-box:7001"})"),
+            "slots \"A1\" and \"A2\" have the same port tcp://bench-box:7001: one port serves one slot"},
         BrokenCase{
             "SlotNamedTwice",
             JobText(R"({"name": "A1", "port": "/dev/ttyUSB0"}, {"name": "A1", "port": "/dev/ttyUSB1"})"),
@@ -216,6 +246,43 @@ TEST_F(JobFile, KeepsARecordAndSerialNumbersAsQvrProgramTakesThem) {
   ASSERT_TRUE(server) << error;
   EXPECT_EQ(server->record, "postgresql://line@db/boards");
   EXPECT_TRUE(server->serial.empty());
+  const auto shortScheme =
+      Read(JobText(R"({"name": "A1", "port": "COM1"})", R"("record": "postgres://line@db/boards", )"), error);
+  ASSERT_TRUE(shortScheme) << error;
+  EXPECT_EQ(shortScheme->record, "postgres://line@db/boards") << "a server, not a file beside the job";
+}
+
+TEST_F(JobFile, ASeriesMayStartAtZeroAsOnTheCommandLine) {
+  std::string error;
+  const auto job = Read(JobText(R"({"name": "A1", "port": "COM1"})",
+                                R"("record": "line.sqlite", "serial": "7FF0,le16", "serial_start": 0, )"),
+                        error);
+  ASSERT_TRUE(job) << error;
+  EXPECT_EQ(job->serialStart, 0);
+}
+
+// A second name of a file, made before or not yet: a hard link, a folder
+// reached through a symbolic link.
+TEST_F(JobFile, FilesOfTheirOwnAreToldByWhatTheyAreNotByTheirNames) {
+  fs::create_hard_link(dir.Path() / "door.a20", dir.Path() / "receipts-link.jsonl");
+  fs::create_directory_symlink(dir.Path(), dir.Path() / "here");
+  const std::pair<std::string, std::string> cases[] = {
+      {R"("log": "receipts-link.jsonl", )",
+       "\"program\" and \"log\" are one file, FOLDER/receipts-link.jsonl: give each its own file"},
+      {R"("log": "receipts.jsonl", "record": "here/receipts.jsonl", )",
+       "\"log\" and \"record\" are one file, FOLDER/here/receipts.jsonl: give each its own file"},
+      {R"("log": "receipts.jsonl", "record": "here/Velkor.a20", )",
+       "\"kernel\" and \"record\" are one file, FOLDER/here/Velkor.a20: give each its own file"}};
+  for (const auto& [files, message] : cases) {
+    std::string error;
+    EXPECT_FALSE(
+        ReadJob(dir.Write("door.qvrjob",
+                          R"({"name": "Door controller", "program": "door.a20", "kernel": "Velkor.a20", )" +
+                              files + R"("slots": [{"name": "A1", "port": "COM1"}]})")
+                    .string(),
+                error));
+    EXPECT_EQ(error, Folder() + "/door.qvrjob: " + InFolder(message));
+  }
 }
 
 // A COMn pointed at an adapter not plugged in, or at a malformed address, is
@@ -258,6 +325,27 @@ TEST_F(JobFile, IsWrittenWithItsPathsRelativeToItsFolderAndReadBackTheSame) {
   const auto read = ReadJob(file, error);
   ASSERT_TRUE(read) << error;
   EXPECT_EQ(*read, inFolder);
+}
+
+TEST(JobOnAFullDisk, IsNotWrittenAndTheJobBeforeStays) {
+  if (const std::string missing = test::SmallDisk::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+  const test::SmallDisk disk;
+  const std::string file = (disk.Path() / "door.qvrjob").string();
+  Job job{.name = "Door controller",
+          .program = "/srv/door.a20",
+          .kernel = "/srv/Velkor.a20",
+          .log = "/srv/receipts.jsonl",
+          .slots = {{"A1", "COM1"}}};
+  std::string error;
+  ASSERT_TRUE(WriteJob(job, file, error)) << error;
+  std::ifstream before(file);
+  const std::string written{std::istreambuf_iterator<char>(before), std::istreambuf_iterator<char>()};
+  disk.Fill();
+  for (int slot = 2; slot <= 2000; ++slot) job.slots.push_back({"A" + std::to_string(slot), "COM1"});
+  EXPECT_FALSE(WriteJob(job, file, error));
+  EXPECT_EQ(error, "Cannot write the job " + file + ": No space left on device");
+  std::ifstream after(file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), std::istreambuf_iterator<char>()), written);
 }
 
 TEST_F(JobFile, ThatCannotBeWrittenSaysWhy) {

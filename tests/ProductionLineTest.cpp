@@ -429,6 +429,8 @@ TEST_F(Line, ThePasswordComesFromPgpassAndWithoutOneTheServerSaysSo) {
       << refused.Err();
   EXPECT_NE(refused.Err().find("password"), std::string::npos) << refused.Err();
 
+  // A run has made the record; the report reads it and makes nothing.
+  EXPECT_TRUE(Boards().empty());
   const auto pgpass = dir.Write(".pgpass", std::string("*:*:*:qvr:") + test::PostgresServer::Password + "\n");
   std::filesystem::permissions(pgpass,
                                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);

@@ -161,6 +161,73 @@ TEST_P(Record, TheSpoolIsWrittenIntoTheRecordOnce) {
   EXPECT_EQ(Column("result"), (std::vector<QVariant>{"no-response", "ok", "ok"}));
 }
 
+// One receipt the record refuses (its number is another programmed board's)
+// does not keep the others out: it moves aside, into rejected/, named with
+// the record's reason.
+TEST_P(Record, ASpooledReceiptTheRecordRefusesMovesAsideAndTheOthersGoIn) {
+  QString error;
+  QSqlDatabase database = Database();
+  BoardRow programmed = Row("ok");
+  programmed.serial = 1;
+  ASSERT_TRUE(FinishBoard(database, programmed, error)) << error.toStdString();
+  test::TempDir folder;
+  const Spool spool(QString::fromStdString(folder.Path().string()), target_);
+  std::vector<BoardRow> rows{Row("ok"), Row("ok"), Row("ok")};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    rows[i].id = QString("receipt-%1").arg(i);
+    rows[i].serial = i == 1 ? 1 : 10 + static_cast<qint64>(i);
+    ASSERT_TRUE(spool.Put(rows[i], error)) << error.toStdString();
+  }
+  QStringList unreadable;
+  std::vector<Spool::Refused> rejected;
+  EXPECT_EQ(spool.Replay(database, error, unreadable, &rejected), 2) << error.toStdString();
+  ASSERT_EQ(rejected.size(), 1u);
+  EXPECT_EQ(rejected[0].file, QDir(spool.Folder()).filePath("rejected/receipt-1.json"));
+  EXPECT_FALSE(rejected[0].reason.isEmpty());
+  EXPECT_TRUE(QFile::exists(rejected[0].file));
+  EXPECT_TRUE(spool.Empty());
+  EXPECT_EQ(Column("serial"), (std::vector<QVariant>{1, 10, 12}));
+  EXPECT_EQ(NextSerial(database, {.programSha256 = "592fb28a", .first = 1, .largest = 100}, error), 13)
+      << "the numbers of receipts written from the spool are not given again";
+}
+
+// A board tried again in its fixture keeps its number: each try has its
+// row, the report counts the number by its last try, and still no number
+// is in two programmed boards, nor in two boards in progress at once.
+TEST_P(Record, ANumberTriedAgainHasARowForEachTryAndIsProgrammedOnce) {
+  const Series series{.programSha256 = "592fb28a", .first = 1, .largest = 100};
+  QString error;
+  QSqlDatabase database = Database();
+  BoardRow first = Row();
+  ASSERT_EQ(StartNumberedBoard(database, series, first, error), Start::Started) << error.toStdString();
+  BoardRow again = Row();
+  again.serial = first.serial;
+  EXPECT_FALSE(StartBoardAgain(database, again, error)) << "two boards in progress with one number";
+  first.result = "interrupted";
+  first.finishedAt = first.startedAt.addSecs(2);
+  ASSERT_TRUE(FinishBoard(database, first, error)) << error.toStdString();
+  again.startedAt = first.finishedAt.addSecs(5);
+  ASSERT_TRUE(StartBoardAgain(database, again, error)) << error.toStdString();
+  again.result = "ok";
+  again.finishedAt = again.startedAt.addSecs(7);
+  ASSERT_TRUE(FinishBoard(database, again, error)) << error.toStdString();
+  BoardRow twice = Row("ok");
+  twice.serial = first.serial;
+  const Finished refused = FinishBoard(database, twice, error);
+  EXPECT_FALSE(refused) << "one number in two programmed boards";
+  EXPECT_TRUE(refused.refused);
+  EXPECT_EQ(Column("serial"), (std::vector<QVariant>{1, 1}));
+
+  const auto report = ReadReport(database, {}, error);
+  ASSERT_TRUE(report) << error.toStdString();
+  ASSERT_EQ(report->series.size(), 1u);
+  EXPECT_TRUE(report->series[0].gaps.empty()) << "number 1 ended programmed";
+  ASSERT_EQ(report->series[0].blocks.size(), 1u);
+  EXPECT_EQ(report->series[0].blocks[0].programmed, 1);
+  EXPECT_EQ(report->series[0].blocks[0].interrupted, 0);
+  EXPECT_EQ(Take(series), 2) << "the series goes on past the number";
+}
+
 // Boards in two hours on two stations: numbers 1-6 ended, 7 still running, 8 unused.
 void FillLine(QSqlDatabase database) {
   const QDateTime eight = QDateTime::fromString("2024-05-01T08:10:00Z", Qt::ISODate);

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <fstream>
+#include <set>
 
 #include "job/JobFile.h"
 #include "station/SlotTile.h"
@@ -119,6 +120,18 @@ TEST_F(StationWindowTest, AJobThatCannotBeOpenedIsSaidAndNothingCanStart) {
   EXPECT_FALSE(window->startButton->isEnabled());
   EXPECT_EQ(window->windowTitle().toStdString(), "QVR Station");
   EXPECT_EQ(window->changeButton->text().toStdString(), "&New job…");
+}
+
+// A password in the job's record URL: the job does not open, and the
+// password is shown nowhere.
+TEST_F(StationWindowTest, AJobWhoseRecordCarriesAPasswordDoesNotOpenAndShowsItNowhere) {
+  EXPECT_FALSE(
+      window->OpenJob(JobWithRecord("/dev/ttyUSB0", "postgres://qvr:hunter2@db/line", std::nullopt)));
+  EXPECT_NE(window->banner->text().indexOf("password"), -1) << window->banner->text().toStdString();
+  EXPECT_EQ(Shown(*window).find("hunter2"), std::string::npos) << Shown(*window);
+  EXPECT_EQ(window->windowTitle().indexOf("hunter2"), -1);
+  EXPECT_TRUE(window->Tiles().empty());
+  EXPECT_FALSE(window->startButton->isEnabled());
 }
 
 TEST_F(StationWindowTest, ALogThatCannotBeOpenedKeepsTheStationStill) {
@@ -251,6 +264,62 @@ TEST_F(StationWindowTest, AJobWithARecordGivesEachBoardItsSerialNumber) {
                           .toString()
                           .toStdString());
   EXPECT_EQ(serials, (std::vector<std::string>{"1000", "1001"}));
+}
+
+// Stopped during a download and started again, the board still in its
+// fixture is programmed again with the number it had; only a board that has
+// left the fixture spends its number.
+TEST_F(StationWindowTest, ABoardStoppedDuringItsDownloadKeepsItsNumberWhenProgrammedAgain) {
+  const std::string link = (dir.Path() / "a1").string();
+  test::Subprocess fixture({QVR_SIM_EXECUTABLE, "--link", link, "--baud", "9600", "--boards", "2",
+                            "--take-out", "3000", "--idle-reset", "1000"},
+                           test::Launch{});
+  ASSERT_TRUE(fixture.ReadLine(10s).starts_with("qvr-sim: device on "));
+  ASSERT_TRUE(window->OpenJob(JobWithRecord(link, (dir.Path() / "line.sqlite").string(), 1000)))
+      << window->banner->text().toStdString();
+  const SlotTile& tile = *window->Tiles().front();
+  window->StartStation();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tile.Spoken().contains(" %"); }, 30'000))
+      << tile.Spoken().toStdString();
+  window->StopStation();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Running(); }, 5000));
+  window->StartStation();
+  // The receipts: serial number and exit status, board by board.
+  const auto receipts = [&] {
+    std::vector<std::pair<std::string, int>> boards;
+    std::ifstream log(dir.Path() / "receipts.jsonl");
+    for (std::string line; std::getline(log, line);) {
+      const QJsonDocument receipt = QJsonDocument::fromJson(QByteArray::fromStdString(line));
+      boards.emplace_back(receipt["serial"].toVariant().toString().toStdString(), receipt["exit"].toInt());
+    }
+    return boards;
+  };
+  // Which board the stop cut short depends on the line's pace: the one after it is the one to look at,
+  // whether it passes or, unreset, fails.
+  const auto interrupted = [&] {
+    const auto boards = receipts();
+    for (std::size_t board = 0; board + 1 < boards.size(); ++board) {
+      if (boards[board].second == 130) return std::optional<std::size_t>(board);
+    }
+    return std::optional<std::size_t>();
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return interrupted().has_value(); }, 60'000))
+      << tile.Spoken().toStdString();
+  window->StopStation();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Running(); }, 5000));
+  const auto boards = receipts();
+  const std::size_t cut = *interrupted();
+  EXPECT_EQ(boards[cut + 1].first, boards[cut].first)
+      << "the board tried again in its fixture keeps its number " << boards[cut].first << ", got "
+      << boards[cut + 1].first;
+  std::set<std::string> programmed;
+  std::size_t good = 0;
+  for (const auto& [serial, exit] : boards) {
+    if (exit != 0) continue;
+    programmed.insert(serial);
+    ++good;
+  }
+  EXPECT_EQ(programmed.size(), good) << "no number is programmed twice";
 }
 
 // The record's server stops between two boards: the window says that the
