@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "images/SerialNumber.h"
+#include "job/LineRules.h"
 #include "ports/PortName.h"
 
 namespace qvr {
@@ -93,6 +94,7 @@ std::optional<std::string> JobFault(const Job& job) {
     if (const auto fault = SlotFault(job.slots[i], i)) return fault;
   }
   if (const auto fault = TwiceFault(job)) return fault;
+  if (const auto fault = LineFault(job)) return fault;
   return RecordFault(job);
 }
 
