@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
   }
   TakeFileNamesAsGiven(*options, arguments);
   qvr::run::RecordSettings record = RecordSettingsOf(*options);
-  if (!options->jobFile.empty() && !TakeJob(*options, record, error)) {
+  qvr::run::Production production{.operatorName = options->operatorName};
+  if (!options->jobFile.empty() && !TakeJob(*options, record, production, error)) {
     std::cerr << "qvr-program: " << error << '\n';
     return qvr::run::ExitUsage;
   }
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
     case Command::Report:
       return ReportRecord(*options, std::cout, std::cerr);
     case Command::Program:
-      return ProgramFile(*options, record,
+      return ProgramFile(*options, record, production,
                          {std::cin, std::cout, std::cerr, ErrorsGoToTerminal(), TerminalColumns()});
   }
   return qvr::run::ExitUsage;

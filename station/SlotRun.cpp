@@ -75,7 +75,7 @@ void SlotRun::Tell(const run::Notice& notice) {
 // A board that cannot be recorded is not done: the station stops.
 bool SlotRun::Record(run::Outcome outcome, run::BoardRecord* record, const ComPort& port) {
   std::string error;
-  const bool kept = run::KeepBoard(outcome, record, &setup_.receipts, setup_.file,
+  const bool kept = run::KeepBoard(outcome, {}, record, &setup_.receipts, setup_.file,
                                    DescribeSerialPort(port.Address()), error);
   Q_EMIT BoardDone(outcome);
   if (!kept) Q_EMIT ReceiptFailed(QString::fromStdString(error));

@@ -226,6 +226,9 @@ void StationWindow::Told(const run::Notice& notice) {
     case run::NoticeKind::NextBoard:
     case run::NoticeKind::Stopped:
     case run::NoticeKind::StoppedForReceipts:
+    case run::NoticeKind::AwaitingLabel:
+    case run::NoticeKind::LotComplete:
+    case run::NoticeKind::FixtureAlarm:
       break;
   }
 }
