@@ -8,12 +8,14 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <fstream>
 
 #include "job/JobFile.h"
+#include "station/OperatorPrompt.h"
 #include "station/SlotTile.h"
 #include "station/StationSettings.h"
 #include "station/StationWindow.h"
@@ -85,6 +87,18 @@ class StationWindowTest : public testing::Test {
     return "";
   }
 
+  // Types `name` into the question Start asks, as a badge scanner does, and Enter.
+  void AnswerOperator(const char* name) const {
+    OperatorPrompt* prompt = nullptr;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (prompt = window->findChild<OperatorPrompt*>()) != nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(prompt));
+    EXPECT_FALSE(window->Running()) << "started before the operator was known";
+    QTest::keyClicks(prompt->name, name);
+    QTest::keyClick(prompt->name, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get())) << "the window is not back in front";
+  }
+
   test::TempDir dir;
   test::JobFolder jobs{dir.Path()};
   std::unique_ptr<StationWindow> window = std::make_unique<StationWindow>();
@@ -139,9 +153,12 @@ TEST_F(StationWindowTest, KeysStartAndStopAndNothingOfTheJobChangesMeanwhile) {
   window->show();
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-  // A button's key clicks it a moment later, as the button shows itself pressed.
+  // A button's key clicks it a moment later, as the button shows itself
+  // pressed; Start asks who runs the line first.
   QTest::keyClick(window.get(), Qt::Key_F5);
+  AnswerOperator("Ana Lima");
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->Running(); }, 2000));
+  EXPECT_EQ(window->Operator(), "Ana Lima");
   for (QPushButton* button : {window->startButton, window->openButton, window->changeButton})
     EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
   EXPECT_TRUE(window->stopButton->isEnabled());
@@ -163,6 +180,7 @@ TEST_F(StationWindowTest, KeysStartAndStopAndNothingOfTheJobChangesMeanwhile) {
             "Slot A1 on " + gone + ": Stopped. 0 passed, 0 failed.");
 
   QTest::keyClick(window.get(), Qt::Key_S, Qt::AltModifier);
+  AnswerOperator("Ben Ode");
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->Running(); }, 2000)) << "Alt+S did not start";
   QTest::keyClick(window.get(), Qt::Key_T, Qt::AltModifier);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !window->Running(); }, 5000)) << "Alt+T did not stop";
