@@ -64,6 +64,14 @@ class StationWindowTest : public testing::Test {
     return fixture;
   }
 
+  // A fixture with one board in it, which stays in.
+  std::unique_ptr<test::Subprocess> OneBoard(const std::string& link) const {
+    auto fixture = std::make_unique<test::Subprocess>(
+        std::vector<std::string>{QVR_SIM_EXECUTABLE, "--link", link, "--baud", "9600"}, test::Launch{});
+    EXPECT_TRUE(fixture->ReadLine(10s).starts_with("qvr-sim: device on "));
+    return fixture;
+  }
+
   // A job of one slot on `link` whose boards take their serial numbers from
   // `record`, or only keep their rows there without a `serialStart`.
   std::string JobWithRecord(const std::string& link, const std::string& record,
@@ -244,6 +252,61 @@ TEST_F(StationWindowTest, StartedAgainOrWithItsJobOpenedAgainASlotGoesOnWhereItW
   fixture->Signal(SIGTERM);
   fixture->Wait(10s);
   EXPECT_EQ(test::Occurrences(fixture->Err(), "session good"), 2u) << fixture->Err();
+}
+
+// Once the board in a fixture may have been swapped (the station stopped and
+// started again, the port gone, the job opened again), the last board's PASS
+// is no longer shown as the board's: not its word, not its colour.
+TEST_F(StationWindowTest, AVerdictBelongsToItsBoardAndNotToTheNextInItsFixture) {
+  const std::string link = (dir.Path() / "a1").string();
+  auto fixture = OneBoard(link);
+  const std::string file = jobs.Write("Door controller", {{"A1", link}});
+  ASSERT_TRUE(window->OpenJob(file));
+  const auto tile = [&] { return window->Tiles().front(); };
+  const QColor passed(LookOf(Verdict::Pass).background);
+  const auto showsPass = [&] {
+    return Shown(*tile()).find("PASS") != std::string::npos ||
+           tile()->palette().color(QPalette::Window) == passed;
+  };
+  const auto stop = [&] {
+    window->StopStation();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Running(); }, 5000));
+  };
+  window->StartStation();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return tile()->Counts().passed == 1 && tile()->Spoken().contains(": Take the board out."); },
+      30'000))
+      << tile()->Spoken().toStdString();
+  EXPECT_TRUE(showsPass()) << Shown(*tile());
+
+  stop();
+  EXPECT_FALSE(showsPass()) << "stopped: " << Shown(*tile());
+  window->StartStation();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tile()->Spoken().contains(": Take the board out."); }, 5000))
+      << tile()->Spoken().toStdString();
+  EXPECT_FALSE(showsPass()) << "started again: " << Shown(*tile());
+  EXPECT_TRUE(tile()->Spoken().contains("Previous board passed · Board 1")) << tile()->Spoken().toStdString();
+
+  fixture->Signal(SIGTERM);
+  fixture->Wait(10s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tile()->Spoken().contains(": Port gone"); }, 10'000))
+      << tile()->Spoken().toStdString();
+  EXPECT_FALSE(showsPass()) << "port gone: " << Shown(*tile());
+  EXPECT_NE(tile()->palette().color(QPalette::Window), QColor(LookOf(Verdict::Fail).background));
+
+  // Back with a board in: the one before, or another; it is not programmed
+  // again, nor shown to have passed.
+  fixture = OneBoard(link);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tile()->Spoken().contains(": Take the board out."); }, 10'000))
+      << tile()->Spoken().toStdString();
+  EXPECT_FALSE(showsPass()) << "port back: " << Shown(*tile());
+  stop();
+  ASSERT_TRUE(window->OpenJob(file));
+  window->StartStation();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tile()->Spoken().contains(": Take the board out."); }, 5000))
+      << tile()->Spoken().toStdString();
+  EXPECT_FALSE(showsPass()) << "job opened again: " << Shown(*tile());
+  stop();
 }
 
 // The job's record gives each board its serial number, as qvr-program --record --serial does.
