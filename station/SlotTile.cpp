@@ -176,9 +176,10 @@ void SlotTile::Show() {
     result = WaitingForRecordText;
   } else {
     ShowLook(StateLook(activity_.state), StateWord(activity_.state));
-    if (!last_) {
+    // An alarm's button takes the result's line: why the fixture stopped matters more.
+    if (!last_ && activity_.state != SlotState::Alarm) {
       result = "No board yet";
-    } else if (activity_.state != SlotState::Programming) {
+    } else if (activity_.state != SlotState::Programming && activity_.state != SlotState::Alarm) {
       result = PreviousText(*last_);
     }
   }

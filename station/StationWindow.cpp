@@ -58,6 +58,8 @@ StationWindow::StationWindow()
   footer->addWidget(totals_, 1);
   footer->addWidget(state);
   auto* layout = new QVBoxLayout(this);
+  // Every pixel of height goes to the tiles' type.
+  layout->setContentsMargins(6, 6, 6, 6);
   layout->addLayout(Header());
   layout->addWidget(banner);
   layout->addLayout(body, 1);

@@ -18,7 +18,7 @@ constexpr int InstructionLinesAtMost = 3;
 double LineHeight(const QFont& font) { return QFontMetricsF(font).lineSpacing(); }
 
 // The small type of a tile with large type `px`, never too small to read up close.
-int SmallPx(int px) { return std::clamp(static_cast<int>(std::lround(px * 0.5)), 10, 22); }
+int SmallPx(int px) { return std::clamp(static_cast<int>(std::lround(px * 0.45)), 10, 22); }
 
 double WidestOf(const QFont& font, const QStringList& texts) {
   const QFontMetricsF metrics(font);
@@ -33,7 +33,7 @@ double WidestOf(const QFont& font, const QStringList& texts) {
 int WordPx(const QFont& font, double width, const QStringList& words, int px) {
   const QFont reference = Sized(font, 100, true);
   const double perPx = (LineHeight(reference) + WidestOf(reference, words) * 1.02) / 100;
-  int wordPx = std::min(static_cast<int>(px * 1.5), static_cast<int>(width / perPx) + 1);
+  int wordPx = std::min(static_cast<int>(px * 1.4), static_cast<int>(width / perPx) + 1);
   while (wordPx > SmallestPx) {
     const QFont word = Sized(font, wordPx, true);
     if (LineHeight(word) + WidestOf(word, words) * 1.02 <= width) break;
@@ -54,8 +54,8 @@ std::optional<TileType> TypeOf(const QSizeF& content, const TileSizing& sizing, 
   const double width = content.width();
   TileType type{.instructionPx = px,
                 .smallPx = SmallPx(px),
-                .gapPx = std::max(2, px / 8),
-                .barPx = std::max(4, px / 4)};
+                .gapPx = std::max(2, px / 10),
+                .barPx = std::max(4, px / 6)};
   const QFont instruction = Sized(font, px, false);
   for (const QString& text : sizing.instructions) {
     const int lines = LinesFor(instruction, width, text);
