@@ -471,6 +471,20 @@ TEST(SlotTile, ShowsTheLastVerdictOnlyWhileNoBoardIsProgrammed) {
   EXPECT_NE(shown().find("PASS"), std::string::npos) << shown();
 }
 
+// F11 fills the screen with the tiles, and gives the window back as it was.
+TEST_F(StationWindowTest, F11FillsTheScreenAndGivesTheWindowBack) {
+  ASSERT_TRUE(window->OpenJob(jobs.Write("Door controller", {{"A1", "/dev/ttyUSB0"}})));
+  window->showMaximized();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QTest::keyClick(window.get(), Qt::Key_F11);
+  EXPECT_TRUE(window->windowState() & Qt::WindowFullScreen);
+  EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
+  QTest::keyClick(window.get(), Qt::Key_F11);
+  EXPECT_FALSE(window->windowState() & Qt::WindowFullScreen);
+  EXPECT_TRUE(window->windowState() & Qt::WindowMaximized) << "not maximised as before";
+}
+
 TEST_F(StationWindowTest, RemembersItsSizeAndTheLastJob) {
   const std::string file = jobs.Write("Door controller", {{"A1", "/dev/ttyUSB0"}});
   ASSERT_TRUE(window->OpenJob(file));
