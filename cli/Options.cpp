@@ -43,6 +43,9 @@ const QCommandLineOption JobOption("job",
                                    "Take the program file, the kernel, the ports and the log from JOB, a job "
                                    "file of qvr-station (*.qvrjob); no FILE then.",
                                    "JOB");
+const QCommandLineOption OperatorOption("operator",
+                                        "Name NAME as the operator in every board's receipt and record row.",
+                                        "NAME");
 const QCommandLineOption SerialOption(
     "serial",
     "Write each board's serial number into the program image at ADDRESS (0000-7FFF, hexadecimal) before "
@@ -115,11 +118,12 @@ void Define(QCommandLineParser& parser) {
       "Download FILE, a Motorola S-record program (*.a20), into a QVR device in bootstrap\n"
       "mode. The kernel Velkor.a20 is read from the current directory, or from --kernel FILE.");
   parser.addPositionalArgument("FILE", "The program file; put -- before a name that starts with -.");
-  parser.addOptions({PortOption,        KernelOption,          JobOption,       YesOption,       JsonOption,
-                     QuietOption,       RepeatOption,          CountOption,     LogOption,       SerialOption,
-                     SerialStartOption, SerialOverwriteOption, RecordOption,    StationOption,   SpoolOption,
-                     ReportOption,      SinceOption,           ReportSvgOption, ReportCsvOption, TraceOption,
-                     CheckOption,       ListPortsOption,       HelpOption,      VersionOption});
+  parser.addOptions(
+      {PortOption,        KernelOption,          JobOption,       YesOption,       JsonOption,
+       QuietOption,       RepeatOption,          CountOption,     LogOption,       SerialOption,
+       SerialStartOption, SerialOverwriteOption, RecordOption,    StationOption,   SpoolOption,
+       ReportOption,      SinceOption,           ReportSvgOption, ReportCsvOption, TraceOption,
+       OperatorOption,    CheckOption,           ListPortsOption, HelpOption,      VersionOption});
 }
 
 // Qt's texts end with a full stop; the pointer to --help follows on the same line.
@@ -143,8 +147,9 @@ std::optional<std::string> CheckCombinations(const QCommandLineParser& parser) {
     return "--check and --list-ports cannot go together";
   if (parser.isSet(CheckOption) || parser.isSet(ListPortsOption)) {
     const QString mode = parser.isSet(CheckOption) ? "--check" : "--list-ports";
-    if (const auto other = FirstGiven(parser, {&PortOption, &YesOption, &JsonOption, &QuietOption,
-                                               &RepeatOption, &CountOption, &LogOption, &TraceOption}))
+    if (const auto other =
+            FirstGiven(parser, {&PortOption, &YesOption, &JsonOption, &QuietOption, &RepeatOption,
+                                &CountOption, &LogOption, &TraceOption, &OperatorOption}))
       return (*other + " cannot go with " + mode).toStdString();
   }
   if (parser.isSet(ListPortsOption) && parser.isSet(KernelOption))
@@ -167,10 +172,11 @@ std::optional<std::string> CheckCombinations(const QCommandLineParser& parser) {
 // The options of the record: with --report on their own; --serial only where the series can be kept.
 std::optional<std::string> CheckRecordCombinations(const QCommandLineParser& parser) {
   if (parser.isSet(ReportOption)) {
-    if (const auto other = FirstGiven(
-            parser, {&PortOption, &KernelOption, &JobOption, &YesOption, &QuietOption, &RepeatOption,
-                     &CountOption, &LogOption, &TraceOption, &CheckOption, &ListPortsOption, &SerialOption,
-                     &SerialStartOption, &SerialOverwriteOption, &RecordOption, &StationOption}))
+    if (const auto other =
+            FirstGiven(parser, {&PortOption, &KernelOption, &JobOption, &YesOption, &QuietOption,
+                                &RepeatOption, &CountOption, &LogOption, &TraceOption, &CheckOption,
+                                &ListPortsOption, &SerialOption, &SerialStartOption, &SerialOverwriteOption,
+                                &RecordOption, &StationOption, &OperatorOption}))
       return (*other + " cannot go with --report").toStdString();
   } else if (const auto other = FirstGiven(parser, {&SinceOption, &ReportSvgOption, &ReportCsvOption})) {
     return (*other + " works only with --report").toStdString();
@@ -277,6 +283,7 @@ std::optional<std::string> CheckRecordValues(const QCommandLineParser& parser) {
     if (auto fault = CheckTarget(parser, *target)) return fault;
   }
   if (auto fault = CheckName(parser, StationOption, "a name")) return fault;
+  if (auto fault = CheckName(parser, OperatorOption, "a name")) return fault;
   if (auto fault = CheckName(parser, SpoolOption, "a folder")) return fault;
   if (auto fault = CheckName(parser, ReportSvgOption, "a file name")) return fault;
   if (auto fault = CheckName(parser, ReportCsvOption, "a file name")) return fault;
@@ -322,6 +329,7 @@ Options Collect(const QCommandLineParser& parser) {
   options.json = parser.isSet(JsonOption);
   options.quiet = parser.isSet(QuietOption);
   options.trace = parser.isSet(TraceOption);
+  options.operatorName = parser.value(OperatorOption).toStdString();
   CollectRecord(parser, options);
   return options;
 }

@@ -35,6 +35,8 @@ struct Options {
   std::string reportSvg;              // --report: the chart's file
   std::string reportCsv;              // --report: the boards' table, one line per board
   std::string jobFile;                // --job: the program, kernel, ports and log come from it
+  std::vector<std::string> slots;     // --job: the slot of each port, in their order
+  std::string operatorName;           // --operator: who runs the line, in every receipt and row
 };
 
 // Parses the command line, program name first; nullopt with `error` set to

@@ -16,6 +16,8 @@ namespace qvr::cli {
 PortRun::PortRun(const RunSetup& setup, std::string port, int slot, std::string label, bool keepPhaseLines)
     : setup_(setup),
       port_(port),
+      slot_(static_cast<std::size_t>(slot) < setup.slots.size() ? setup.slots[static_cast<std::size_t>(slot)]
+                                                                : ""),
       feedback_(setup.screen, std::move(port), slot, label, keepPhaseLines),
       notices_(setup.screen, std::move(label)) {}
 
@@ -92,7 +94,10 @@ void PortRun::Serve(Downloader& downloader) {
                            .stop = setup_.interrupted,
                            .receipts = setup_.receipts,
                            .notices = notices_,
-                           .boardEnded = [this](run::Outcome outcome) { return Report(std::move(outcome)); }},
+                           .boardEnded = [this](run::Outcome outcome) { return Report(std::move(outcome)); },
+                           .slot = slot_,
+                           .lot = setup_.lot,
+                           .alarmAfter = setup_.production.alarmAfter},
                           {.boards = setup_.boards, .between = run::BetweenBoards::PauseAfterFailure});
   fixture.Serve();
 }
@@ -102,10 +107,14 @@ std::string PortRun::Labelled(const std::string& text) const {
   return run::NamesPort(port_, text) ? text : feedback_.Label() + text;
 }
 
+run::BoardTags PortRun::Tags() const {
+  return {.operatorName = setup_.production.operatorName, .lot = setup_.production.lot, .slot = slot_};
+}
+
 bool PortRun::Report(run::Outcome outcome) {
   feedback_.EndLine();
   std::string error;
-  const bool kept = run::KeepBoard(outcome, record_, setup_.receipts, setup_.file, adapter_, error);
+  const bool kept = run::KeepBoard(outcome, Tags(), record_, setup_.receipts, setup_.file, adapter_, error);
   outcomes_.push_back(outcome);
   Screen& screen = setup_.screen;
   const bool failed = outcome.result != ProgramResult::Programmed;

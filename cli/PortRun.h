@@ -15,6 +15,7 @@
 #include "images/Images.h"
 #include "ports/PortInfo.h"
 #include "run/FileFacts.h"
+#include "run/Lot.h"
 #include "run/Outcome.h"
 #include "run/ReceiptLog.h"
 #include "run/RecordSession.h"
@@ -34,6 +35,10 @@ struct RunSetup {
 
   // --record: serial numbers and a row for each board.
   const run::RecordSession* record = nullptr;
+  // Who runs the line, and with --job its lot and alarm.
+  const run::Production& production;
+  run::Lot* lot = nullptr;
+  const std::vector<std::string>& slots;  // --job: the slot of each port, in their order; else empty
 };
 
 // The downloads into the devices on one port, on a thread of their own: the
@@ -63,11 +68,13 @@ class PortRun {
   void AdviseOnLatency(const ComPort& port);
   void Serve(Downloader& downloader);
   std::string Labelled(const std::string& text) const;
+  run::BoardTags Tags() const;
   // False when the board's receipt could not be written.
   bool Report(run::Outcome outcome);
 
   const RunSetup& setup_;
   const std::string port_;
+  const std::string slot_;                  // its name in the job; empty without one
   std::optional<PortDescription> adapter_;  // with --log or --record; set on the port's thread
   PortFeedback feedback_;
   ScreenNotices notices_;

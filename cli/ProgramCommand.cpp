@@ -15,6 +15,7 @@
 #include "run/ExitCodes.h"
 #include "run/ExitStatus.h"
 #include "run/Interrupts.h"
+#include "run/Lot.h"
 #include "run/ReceiptLog.h"
 #include "run/RecordSession.h"
 #include "run/Tally.h"
@@ -116,9 +117,20 @@ int Summarize(const std::vector<std::unique_ptr<PortRun>>& runs, Screen& screen,
   return status;
 }
 
+// A lot that has its good boards already: nothing is programmed.
+int SayLotComplete(Screen& screen, const run::Lot& lot) {
+  const Message complete{run::LotText(lot) + ": the lot is complete; nothing is programmed", "qvr-program",
+                         MessageIcon::Information};
+  screen.Json(MessageObject("", complete));
+  screen.Info(complete.text);
+  screen.Json(SummaryObject({}, run::ExitOk, {}));
+  return run::ExitOk;
+}
+
 }  // namespace
 
-int ProgramFile(const Options& options, const run::RecordSettings& recordSettings, Console console) {
+int ProgramFile(const Options& options, const run::RecordSettings& recordSettings,
+                const run::Production& production, Console console) {
   const std::atomic<bool>& interrupted = run::CatchInterrupts();
   const bool several = options.ports.size() > 1;
   Screen screen(console.out, console.err, StyleFor(options, console), options.quiet,
@@ -154,6 +166,13 @@ int ProgramFile(const Options& options, const run::RecordSettings& recordSetting
       return run::ExitFileMissing;
     }
   }
+  std::string lotError;
+  const auto lot = run::OpenLot(production, options.logFile, lotError);
+  if (!lotError.empty()) {
+    screen.Failure(lotError);
+    return run::ExitFileMissing;
+  }
+  if (lot && lot->Complete()) return SayLotComplete(screen, *lot);
   std::optional<run::Refusal> refusal;
   ScreenNotices notices(screen, "");
   const auto record = recordSettings.target.empty() ? nullptr
@@ -173,7 +192,10 @@ int ProgramFile(const Options& options, const run::RecordSettings& recordSetting
                        .station = options.repeat,
                        .boards = options.count,
                        .receipts = receipts.get(),
-                       .record = record.get()};
+                       .record = record.get(),
+                       .production = production,
+                       .lot = lot.get(),
+                       .slots = options.slots};
   std::vector<std::unique_ptr<PortRun>> runs;
   for (const std::string& port : options.ports) {
     runs.push_back(std::make_unique<PortRun>(setup, port, static_cast<int>(runs.size()),

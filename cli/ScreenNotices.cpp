@@ -17,6 +17,7 @@ bool InJson(NoticeKind kind) {
     case NoticeKind::NextBoard:
     case NoticeKind::Stopped:
     case NoticeKind::StoppedForReceipts:
+    case NoticeKind::AwaitingLabel:
       return false;
     case NoticeKind::RecordUnreachable:
     case NoticeKind::SpoolReplayed:
@@ -31,6 +32,8 @@ bool InJson(NoticeKind kind) {
     case NoticeKind::PortGone:
     case NoticeKind::AwaitingRemoval:
     case NoticeKind::FailedBoardPause:
+    case NoticeKind::LotComplete:
+    case NoticeKind::FixtureAlarm:
       break;
   }
   return true;

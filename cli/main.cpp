@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
     }
   }
   qvr::run::RecordSettings record = RecordSettingsOf(*options);
-  if (!options->jobFile.empty() && !TakeJob(*options, record, error)) {
+  qvr::run::Production production{.operatorName = options->operatorName};
+  if (!options->jobFile.empty() && !TakeJob(*options, record, production, error)) {
     std::cerr << "qvr-program: " << error << '\n';
     return qvr::run::ExitUsage;
   }
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
     case Command::Report:
       return ReportRecord(*options, std::cout, std::cerr);
     case Command::Program:
-      return ProgramFile(*options, record,
+      return ProgramFile(*options, record, production,
                          {std::cin, std::cout, std::cerr, ErrorsGoToTerminal(), TerminalColumns()});
   }
   return qvr::run::ExitUsage;

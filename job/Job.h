@@ -1,10 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace qvr {
+
+// How the fixtures stand on the bench, as rows and columns of tiles.
+struct JobLayout {
+  int rows = 0;
+  int columns = 0;
+
+  bool operator==(const JobLayout&) const = default;
+};
 
 // One fixture of a station: its name on the tile and the port it is wired to.
 struct JobSlot {
@@ -30,6 +39,15 @@ struct Job {
   std::int64_t serialStart = 1;
   bool serialOverwrite = false;
   std::string station;  // this station's name in the record; empty: the host name
+  // The line: how the tiles stand, where failed boards go, the order the
+  // boards are for, and what a fixture that keeps failing calls for.
+  std::optional<JobLayout> layout;  // none: the tiles follow the window's shape
+  std::string reject;               // the reject tray's name; empty: "reject tray"
+  std::string lot;                  // the order the boards count toward; empty: none
+  std::optional<int> quantity;      // good boards the lot needs; none: no end
+  std::optional<int> alarmAfter;    // failures in a row that stop a fixture; none: never
+  bool locked = false;              // Open and Change job ask the line engineer's PIN
+  bool scan = false;                // each board's label is scanned before it starts
 
   bool operator==(const Job&) const = default;
 };

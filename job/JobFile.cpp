@@ -4,8 +4,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 
 #include "common/DatabaseUrl.h"
 #include "common/WholeFile.h"
@@ -18,8 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const QStringList JobKeys{"name",   "program",      "kernel",           "log",    "slots", "record",
-                          "serial", "serial_start", "serial_overwrite", "station"};
+const QStringList JobKeys{"name",   "program",      "kernel",           "log",     "slots",  "record",
+                          "serial", "serial_start", "serial_overwrite", "station", "layout", "reject",
+                          "lot",    "quantity",     "alarm_after",      "locked",  "scan"};
 const QStringList SlotKeys{"name", "port"};
 
 // Thrown while a job is read: what is wrong with it.
@@ -74,6 +77,43 @@ void ReadRecord(const QJsonObject& object, const std::string& fileName, Job& job
   }
 }
 
+// A whole number of 1 or more.
+std::optional<int> OptionalCount(const QJsonObject& object, const QString& key) {
+  if (!object.contains(key)) return std::nullopt;
+  const QJsonValue value = object.value(key);
+  if (!value.isDouble() || value.toDouble() != static_cast<double>(value.toInteger()) ||
+      value.toInteger() < 1 || value.toInteger() > std::numeric_limits<int>::max())
+    throw JobFileFault{"\"" + key.toStdString() + "\" of the job must be a whole number from 1"};
+  return static_cast<int>(value.toInteger());
+}
+
+bool OptionalFlag(const QJsonObject& object, const QString& key) {
+  if (!object.contains(key)) return false;
+  if (!object.value(key).isBool())
+    throw JobFileFault{"\"" + key.toStdString() + "\" of the job must be true or false"};
+  return object.value(key).toBool();
+}
+
+// "2x4": two rows of four fixtures.
+std::optional<JobLayout> LayoutOf(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  static const QRegularExpression form("^([1-9][0-9]?)x([1-9][0-9]?)$");
+  const QRegularExpressionMatch match = form.match(QString::fromStdString(text));
+  if (!match.hasMatch())
+    throw JobFileFault{"\"layout\" of the job must be ROWSxCOLUMNS, such as \"2x4\", got \"" + text + "\""};
+  return JobLayout{.rows = match.captured(1).toInt(), .columns = match.captured(2).toInt()};
+}
+
+void ReadLine(const QJsonObject& object, Job& job) {
+  job.layout = LayoutOf(OptionalText(object, "layout"));
+  job.reject = OptionalText(object, "reject");
+  job.lot = OptionalText(object, "lot");
+  job.quantity = OptionalCount(object, "quantity");
+  job.alarmAfter = OptionalCount(object, "alarm_after");
+  job.locked = OptionalFlag(object, "locked");
+  job.scan = OptionalFlag(object, "scan");
+}
+
 JobSlot SlotOf(const QJsonValue& value, int index) {
   const std::string what = "slot " + std::to_string(index + 1);
   if (!value.isObject()) throw JobFileFault{what + " must be an object {\"name\", \"port\"}"};
@@ -93,6 +133,7 @@ Job JobOf(const QJsonObject& object, const std::string& fileName) {
   const QJsonArray list = slots.toArray();
   for (int i = 0; i < list.size(); ++i) job.slots.push_back(SlotOf(list.at(i), i));
   ReadRecord(object, fileName, job);
+  ReadLine(object, job);
   return job;
 }
 
@@ -132,6 +173,18 @@ void WriteRecord(const Job& job, const std::string& folder, QJsonObject& object)
   object["serial_overwrite"] = job.serialOverwrite;
 }
 
+// The line's keys only where the job sets them.
+void WriteLine(const Job& job, QJsonObject& object) {
+  if (job.layout) object["layout"] = QString("%1x%2").arg(job.layout->rows).arg(job.layout->columns);
+  for (const auto& [key, text] : {std::pair{"reject", &job.reject}, std::pair{"lot", &job.lot}}) {
+    if (!text->empty()) object[key] = QString::fromStdString(*text);
+  }
+  if (job.quantity) object["quantity"] = *job.quantity;
+  if (job.alarmAfter) object["alarm_after"] = *job.alarmAfter;
+  if (job.locked) object["locked"] = true;
+  if (job.scan) object["scan"] = true;
+}
+
 QJsonObject ObjectOf(const Job& job, const std::string& folder) {
   QJsonArray slots;
   for (const JobSlot& slot : job.slots)
@@ -143,6 +196,7 @@ QJsonObject ObjectOf(const Job& job, const std::string& folder) {
                      {"log", Relative(job.log, folder)},
                      {"slots", slots}};
   WriteRecord(job, folder, object);
+  WriteLine(job, object);
   return object;
 }
 

@@ -11,6 +11,7 @@
 #include "common/DatabaseUrl.h"
 #include "common/FileIdentity.h"
 #include "images/SerialNumber.h"
+#include "job/LineRules.h"
 #include "ports/PortName.h"
 #include "ports/Socket.h"
 
@@ -184,6 +185,7 @@ std::optional<std::string> JobFault(const Job& job) {
     if (const auto fault = SlotFault(job.slots[i], i)) return fault;
   }
   if (const auto fault = TwiceFault(job)) return fault;
+  if (const auto fault = LineFault(job)) return fault;
   return RecordFault(job);
 }
 

@@ -41,7 +41,8 @@ bool Spool::PutAside(const BoardRow& row, QString& error) const {
 
 bool Spool::PutInto(const QString& folder, const BoardRow& row, QString& error) const {
   if (!QDir().mkpath(folder)) {
-    error = "Cannot make the spool folder " + QDir::toNativeSeparators(folder) + ": check that it may be written";
+    error =
+        "Cannot make the spool folder " + QDir::toNativeSeparators(folder) + ": check that it may be written";
     return false;
   }
   QJsonObject receipt = BoardJson(row);
@@ -52,7 +53,8 @@ bool Spool::PutInto(const QString& folder, const BoardRow& row, QString& error) 
   if (WriteWholeFile(QFile::encodeName(file).toStdString(),
                      {line.constData(), static_cast<std::size_t>(line.size())}, reason))
     return true;
-  error = "Cannot write " + QDir::toNativeSeparators(file) + " into the spool: " + QString::fromStdString(reason);
+  error =
+      "Cannot write " + QDir::toNativeSeparators(file) + " into the spool: " + QString::fromStdString(reason);
   return false;
 }
 

@@ -17,8 +17,10 @@ Outcome ProgramBoard(Downloader& downloader, BoardRecord* record, const std::str
   return OutcomeOf(downloader, port, result, takeMessage(), seconds.count());
 }
 
-bool KeepBoard(Outcome& outcome, BoardRecord* record, ReceiptLog* receipts, const FileFacts& file,
-               const std::optional<PortDescription>& adapter, std::string& error) {
+bool KeepBoard(Outcome& outcome, const BoardTags& tags, BoardRecord* record, ReceiptLog* receipts,
+               const FileFacts& file, const std::optional<PortDescription>& adapter, std::string& error) {
+  outcome.tags = {
+      .operatorName = tags.operatorName, .lot = tags.lot, .slot = tags.slot, .boardId = outcome.tags.boardId};
   const bool recorded = !record || record->Keep(outcome);
   const bool logged = !receipts || receipts->Append(ReceiptObject(outcome, file, adapter), error);
   return recorded && logged;

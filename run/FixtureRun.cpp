@@ -9,6 +9,7 @@ namespace qvr::run {
 
 void FixtureRun::Serve() {
   ServeBoards();
+  ReleaseLabel();
   if (fixture_.record) fixture_.record->EndStation();
 }
 
@@ -17,7 +18,7 @@ void FixtureRun::ServeBoards() {
   if (plan_.boardIn && !(AwaitRemoval() && BoardLeft())) return;
   const int last = plan_.lastBoard + plan_.boards.value_or(0);
   for (int board = plan_.lastBoard + 1; !plan_.boards || board <= last;) {
-    if (Halted()) return;
+    if (Halted() || LotComplete() || !AwaitLabel()) return;
     Outcome outcome = ProgramBoard(fixture_.downloader, fixture_.record, fixture_.name, fixture_.takeMessage);
     if (NoBoardYet(outcome)) {
       if (fixture_.stop) return TellStopped();
@@ -25,11 +26,13 @@ void FixtureRun::ServeBoards() {
       continue;
     }
     outcome.board = board++;
+    Count(outcome);
     if (!fixture_.boardEnded(outcome)) return;
     // A board that got no serial number was not started: the fixture stops.
     const bool ends =
         !outcome.result || outcome.result == ProgramResult::Interrupted || (plan_.boards && board > last);
-    if (ends || !Between(outcome, board)) return;
+    if (ends || Alarmed(outcome)) return;
+    if (fixture_.lot && fixture_.lot->Complete() ? !EndLot() : !Between(outcome, board)) return;
   }
 }
 

@@ -4,9 +4,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "download/Downloader.h"
 #include "ports/ComPort.h"
+#include "run/Lot.h"
 #include "run/Notice.h"
 #include "run/Outcome.h"
 #include "run/ReceiptLog.h"
@@ -46,6 +48,13 @@ struct Fixture {
   // A board ended, or got no serial number: the front keeps it (KeepBoard)
   // and shows it. False when its receipt could not be written.
   std::function<bool(Outcome)> boardEnded;
+  // What the line asks of the fixture (FixtureLine.cpp).
+  std::string slot;               // the fixture's name in the job; empty: the port's
+  Lot* lot = nullptr;             // the order its boards count toward, when the line keeps one
+  std::optional<int> alarmAfter;  // failures in a row that stop the fixture; none: never
+  // The label scanned from the next board, claimed in the lot; none once the
+  // run was stopped. Unset: boards carry no labels.
+  std::function<std::optional<std::string>()> awaitLabel;
 };
 
 // Boards one after another on one fixture, whoever runs it: it probes for
@@ -53,7 +62,9 @@ struct Fixture {
 // away, and between two boards does as the plan says. It ends once the plan's
 // boards are done, the run is stopped, a receipt could not be written or a
 // board got no serial number; a number taken for a board that never came is
-// then kept as unused. Everything it has to say goes to the notices.
+// then kept as unused. It ends too once the lot is complete (the board just
+// programmed taken out first), or when its failures in a row call for the
+// fixture to be looked at. Everything it has to say goes to the notices.
 class FixtureRun {
  public:
   FixtureRun(Fixture fixture, FixturePlan plan) : fixture_(std::move(fixture)), plan_(plan) {}
@@ -72,9 +83,19 @@ class FixtureRun {
   bool Halting() const;
   bool BoardLeft();
   void Tell(NoticeKind kind, std::string text, MessageIcon icon, std::string reason = "");
+  // What the line asks (FixtureLine.cpp).
+  std::string FixtureName() const;
+  bool LotComplete();
+  bool EndLot();
+  bool AwaitLabel();
+  void ReleaseLabel();
+  void Count(Outcome& outcome);
+  bool Alarmed(const Outcome& outcome);
 
   Fixture fixture_;
   const FixturePlan plan_;
+  std::optional<std::string> label_;       // scanned for the next board
+  std::vector<std::string> failedPhases_;  // where each of the failures in a row failed
 };
 
 }  // namespace qvr::run

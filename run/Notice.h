@@ -29,6 +29,10 @@ enum class NoticeKind {
   NextBoard,           // the next board is probed for
   Stopped,             // the run was asked to stop
   StoppedForReceipts,  // no board is programmed once a receipt could not be written
+  // What the line asks of a fixture.
+  AwaitingLabel,  // the next board's label is to be scanned before it starts
+  LotComplete,    // the lot has its good boards: no more are started
+  FixtureAlarm,   // failures in a row: the fixture stops until it is looked at
 };
 
 // What happened, for which port: empty for the run as a whole.

@@ -12,6 +12,18 @@ namespace qvr::run {
 // Seconds as every summary shows them: "7.0".
 std::string OneDecimal(double value);
 
+// What a board's receipt and row say of the line it was made on: who ran
+// it, the order, the fixture, and the label scanned from the board. Empty
+// where not known.
+struct BoardTags {
+  std::string operatorName;
+  std::string lot;
+  std::string slot;     // the fixture's name in a station's job
+  std::string boardId;  // the label scanned from the board
+
+  bool operator==(const BoardTags&) const = default;
+};
+
 // How the download into one device ended.
 struct Outcome {
   std::string port;
@@ -24,6 +36,7 @@ struct Outcome {
   std::string detail;  // what helps after a failure
   RunDetail run;
   double seconds = 0;
+  BoardTags tags;
 };
 
 // The outcome of a download that ended with `result`, its message taken from

@@ -15,6 +15,9 @@ double Rounded(double seconds) { return std::round(seconds * 1000) / 1000; }
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
+// Null where not known, as the adapter and the serial number are.
+QJsonValue Known(const std::string& text) { return text.empty() ? QJsonValue() : QJsonValue(Text(text)); }
+
 QString ResultText(const Outcome& outcome) {
   if (outcome.result == ProgramResult::Programmed) return "programmed";
   return outcome.result == ProgramResult::Interrupted ? "interrupted" : "failed";
@@ -49,6 +52,10 @@ QJsonObject ReceiptObject(const Outcome& outcome, const FileFacts& file,
       {"exit", outcome.exitStatus},
       {"seconds", Rounded(outcome.seconds)},
       {"version", VersionText},
+      {"operator", Known(outcome.tags.operatorName)},
+      {"lot", Known(outcome.tags.lot)},
+      {"slot", Known(outcome.tags.slot)},
+      {"board_id", Known(outcome.tags.boardId)},
   };
 }
 

@@ -233,6 +233,10 @@ bool SqlBoardRecord::Keep(Outcome& outcome) {
   row.detail = Text(outcome.detail);
   row.recordsSent = outcome.run.recordsSent;
   row.recordsAcknowledged = outcome.run.recordsAcknowledged;
+  row.operatorName = Text(outcome.tags.operatorName);
+  row.lot = Text(outcome.tags.lot);
+  row.slot = Text(outcome.tags.slot);
+  row.boardId = Text(outcome.tags.boardId);
   if (row.serial) {
     outcome.serial = *row.serial;
     Tell(NoticeKind::SerialNumber,

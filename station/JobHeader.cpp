@@ -1,8 +1,8 @@
 #include "station/JobHeader.h"
 
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QLabel>
-#include <QVBoxLayout>
 
 #include "station/TextLabel.h"
 
@@ -32,16 +32,26 @@ std::string RecordText(const Job& job) {
 
 JobHeader::JobHeader(QWidget* parent)
     : QWidget(parent),
-      name_(TextLabel(22, true, this)),
-      program_(TextLabel(12, false, this)),
-      kernel_(TextLabel(12, false, this)),
+      name_(TextLabel(20, true, this)),
+      line_(TextLabel(14, true, this)),
+      program_(TextLabel(11, false, this)),
+      kernel_(TextLabel(11, false, this)),
       log_(TextLabel(11, false, this)) {
-  auto* layout = new QVBoxLayout(this);
+  // Narrow windows wrap the files' lines rather than grow for them.
+  for (QLabel* label : {line_, program_, kernel_, log_}) label->setWordWrap(true);
+  auto* layout = new QGridLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  for (QLabel* label : {name_, program_, kernel_, log_}) layout->addWidget(label);
+  layout->setVerticalSpacing(2);
+  layout->addWidget(name_, 0, 0);
+  layout->addWidget(line_, 0, 1);
+  layout->addWidget(program_, 1, 0);
+  layout->addWidget(kernel_, 1, 1);
+  layout->addWidget(log_, 2, 0, 1, 2);
+  layout->setColumnStretch(1, 1);
 }
 
 void JobHeader::Show(const LoadedJob* job) {
+  line_->clear();
   if (!job) {
     name_->setText("No job open");
     for (QLabel* label : {program_, kernel_, log_}) label->clear();
@@ -52,5 +62,7 @@ void JobHeader::Show(const LoadedJob* job) {
   ShowFile(*kernel_, "Kernel", job->job.kernel, job->facts.kernelSha256);
   log_->setText(QString::fromStdString("Receipts: " + job->job.log + RecordText(job->job)));
 }
+
+void JobHeader::ShowLine(const std::string& line) { line_->setText(QString::fromStdString(line)); }
 
 }  // namespace qvr::station

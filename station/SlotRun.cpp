@@ -7,6 +7,13 @@
 
 namespace qvr::station {
 
+namespace {
+
+// How often a slot waiting for a label looks whether it is to end instead.
+constexpr auto LabelLook = std::chrono::milliseconds(100);
+
+}  // namespace
+
 SlotRun::SlotRun(const SlotSetup& setup, JobSlot slot, SlotPlace place)
     : setup_(setup),
       slot_(std::move(slot)),
@@ -20,6 +27,14 @@ SlotRun::~SlotRun() {
 void SlotRun::Start() {
   thread_.reset(QThread::create([this] { Run(); }));
   thread_->start();
+}
+
+void SlotRun::GiveLabel(const std::string& label) {
+  {
+    const std::lock_guard lock(labelMutex_);
+    label_ = label;
+  }
+  labelGiven_.notify_one();
 }
 
 // The port lives in this thread from opening to closing. Stop signals go
@@ -44,15 +59,20 @@ void SlotRun::Run() {
          .receipts = &setup_.receipts,
          .notices = *this,
          .boardEnded = [this, boards = record.get(),
-                        &port](run::Outcome outcome) { return Record(std::move(outcome), boards, port); }},
+                        &port](run::Outcome outcome) { return Record(std::move(outcome), boards, port); },
+         .slot = slot_.name,
+         .lot = setup_.lot,
+         .alarmAfter = setup_.production.alarmAfter,
+         .awaitLabel = setup_.production.scan ? std::function([this] { return AwaitLabel(); }) : nullptr},
         {.lastBoard = place_.lastBoard,
          .boardIn = place_.boardIn,
          .between = run::BetweenBoards::AwaitRemoval});
     fixture.Serve();
     if (record) held_ = record->Held();
   }
-  feedback_.ShowState({.state = SlotState::Idle});
-  Q_EMIT Ended();
+  ReleaseLabel();
+  if (!alarmed_) feedback_.ShowState({.state = SlotState::Idle});
+  Q_EMIT Ended(alarmed_);
 }
 
 // On the slot's thread: the tile's state follows at once, the window hears
@@ -68,6 +88,13 @@ void SlotRun::Tell(const run::Notice& notice) {
     case run::NoticeKind::AwaitingRemoval:
       feedback_.ShowState({.state = SlotState::AwaitingRemoval});
       break;
+    case run::NoticeKind::AwaitingLabel:
+      feedback_.ShowState({.state = SlotState::AwaitingLabel});
+      break;
+    case run::NoticeKind::FixtureAlarm:
+      alarmed_ = true;
+      feedback_.ShowState({.state = SlotState::Alarm, .reason = notice.reason});
+      break;
     default:
       break;
   }
@@ -77,11 +104,34 @@ void SlotRun::Tell(const run::Notice& notice) {
 // A board that cannot be recorded is not done: the station stops.
 bool SlotRun::Record(run::Outcome outcome, run::BoardRecord* record, const ComPort& port) {
   std::string error;
-  const bool kept = run::KeepBoard(outcome, record, &setup_.receipts, setup_.file,
+  const run::BoardTags tags{
+      .operatorName = setup_.production.operatorName, .lot = setup_.production.lot, .slot = slot_.name};
+  const bool kept = run::KeepBoard(outcome, tags, record, &setup_.receipts, setup_.file,
                                    DescribeSerialPort(port.Address()), error);
   Q_EMIT BoardDone(outcome);
   if (!kept) Q_EMIT ReceiptFailed(QString::fromStdString(error));
   return kept;
+}
+
+// Nothing once the slot is to end: stopped, a receipt lost, the lot complete.
+std::optional<std::string> SlotRun::AwaitLabel() {
+  std::unique_lock lock(labelMutex_);
+  while (!label_) {
+    if (!Waits()) return std::nullopt;
+    labelGiven_.wait_for(lock, LabelLook);
+  }
+  return std::exchange(label_, std::nullopt);
+}
+
+// A label given as the slot ended goes back to the lot.
+void SlotRun::ReleaseLabel() {
+  const std::lock_guard lock(labelMutex_);
+  if (label_ && setup_.lot) setup_.lot->Release(*label_);
+  label_.reset();
+}
+
+bool SlotRun::Waits() const {
+  return !setup_.stop && !setup_.receipts.Failed() && !(setup_.lot && setup_.lot->Complete());
 }
 
 }  // namespace qvr::station

@@ -1,26 +1,30 @@
 #include "station/SlotTile.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
-#include <QStyle>
-#include <QVBoxLayout>
+#include <QPushButton>
+#include <QResizeEvent>
 
-#include "station/TextLabel.h"
+#include "run/FailureDetail.h"
+#include "station/SignIcon.h"
 #include "station/TileText.h"
-#include "station/VerdictLook.h"
 
 namespace qvr::station {
 
 namespace {
 
-constexpr int IconSize = 48;
-constexpr int MinimumWidth = 280;
-constexpr int MinimumHeight = 290;
+// Where a tile's small type may go when a long helping line needs the room.
+constexpr int SmallestSmallPx = 9;
+// A programming phase's text at its longest.
+constexpr char LongestProgress[] = " 100 % · 99 s left";
+constexpr char LongestWait[] = " · 99 s";
 
-// Wraps its words unless told otherwise.
-QLabel* Label(int points, bool bold, QWidget* parent) {
-  QLabel* label = TextLabel(points, bold, parent);
-  label->setWordWrap(true);
+QLabel* Label(QWidget* parent, bool wraps) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(wraps);
   return label;
 }
 
@@ -29,134 +33,292 @@ void SetText(QLabel& label, const std::string& text) {
   if (label.text() != shown) label.setText(shown);
 }
 
+void SetPx(QWidget& widget, int px, bool bold) {
+  if (widget.font().pixelSize() != px || widget.font().bold() != bold)
+    widget.setFont(Sized(widget.font(), px, bold));
+}
+
+int LineOf(const QWidget& widget) {
+  return static_cast<int>(std::ceil(QFontMetricsF(widget.font()).lineSpacing()));
+}
+
+// `text` cut after its last word that leaves room for "…" in `size`.
+QString Shortened(const QFont& font, const QSizeF& size, const QString& text) {
+  QStringList words = text.split(' ', Qt::SkipEmptyParts);
+  while (!words.isEmpty() && !Fits(font, size, words.join(' ') + "…")) words.removeLast();
+  return words.isEmpty() ? QString() : words.join(' ') + "…";
+}
+
+// Every instruction the tile may show, each phase at its longest.
+QStringList Instructions(const JobSlot& slot, const TileOptions& options) {
+  QStringList texts;
+  for (const SlotState state : {SlotState::Idle, SlotState::WaitingForRecord, SlotState::WaitingForBoard,
+                                SlotState::AwaitingRemoval, SlotState::PortGone, SlotState::AwaitingLabel})
+    texts << QString::fromStdString(StateText({.state = state}));
+  texts << QString::fromStdString(RejectText(options.reject)) << QString::fromStdString(AlarmText(slot.name));
+  for (const Phase phase : {Phase::Sync, Phase::Kernel, Phase::Erase, Phase::Records, Phase::EndRecord})
+    texts << QString::fromStdString(run::PhaseTitle(phase) + LongestProgress)
+          << QString::fromStdString(run::PhaseTitle(phase) + LongestWait);
+  return texts;
+}
+
 }  // namespace
 
-SlotTile::SlotTile(const JobSlot& slot, QWidget* parent)
+SlotTile::SlotTile(const JobSlot& slot, QWidget* parent, TileOptions options)
     : QFrame(parent),
       slot_(slot),
-      state_(TextLabel(14, false, this)),
-      note_(Label(10, false, this)),
+      options_(std::move(options)),
+      name_(Label(this, false)),
+      port_(Label(this, false)),
+      sign_(new SignIcon(this)),
+      word_(Label(this, false)),
+      result_(Label(this, true)),
+      instruction_(Label(this, true)),
       progress_(new QProgressBar(this)),
-      icon_(new QLabel(this)),
-      verdict_(Label(30, true, this)),
-      result_(Label(12, false, this)),
-      detail_(Label(10, false, this)),
-      countsLabel_(TextLabel(12, false, this)) {
+      label_(new QLineEdit(this)),
+      note_(Label(this, true)),
+      detail_(Label(this, true)),
+      start_(new QPushButton("Start again", this)),
+      countsLabel_(Label(this, false)) {
   setFrameShape(QFrame::Box);
   setLineWidth(2);
   setFocusPolicy(Qt::TabFocus);
   setAutoFillBackground(true);
-  // Word-wrapped labels ask too little of a scroll area: the tile keeps room for a failure's helping line.
-  setMinimumSize(MinimumWidth, MinimumHeight);
-  KeepSizeWhileProgramming();
-  auto* layout = new QVBoxLayout(this);
-  layout->setSpacing(4);
-  layout->addLayout(TitleRow());
-  for (QWidget* widget :
-       {static_cast<QWidget*>(state_), static_cast<QWidget*>(note_), static_cast<QWidget*>(progress_)})
-    layout->addWidget(widget);
-  layout->addLayout(VerdictRow());
-  for (QLabel* label : {result_, detail_, countsLabel_}) layout->addWidget(label);
-  layout->addStretch();
-  ShowActivity({});
-  ShowVerdict();
-  ShowCounts(0);
-}
-
-// What changes while a board is programmed changes no tile's size: no layout
-// is worked out anew, only the state and the bar are drawn again.
-void SlotTile::KeepSizeWhileProgramming() {
-  state_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  setMinimumSize(120, 100);
+  name_->setText(QString::fromStdString(slot.name));
+  port_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  port_->setToolTip(QString::fromStdString(slot.port));
   progress_->setRange(0, 100);
   progress_->setTextVisible(false);
-  progress_->setMaximumHeight(8);
-  QSizePolicy keepsItsPlace = progress_->sizePolicy();
-  keepsItsPlace.setRetainSizeWhenHidden(true);
-  progress_->setSizePolicy(keepsItsPlace);
-}
-
-// The slot's name in large type, its port to the right.
-QLayout* SlotTile::TitleRow() {
-  QLabel* name = TextLabel(20, true, this);
-  name->setText(QString::fromStdString(slot_.name));
-  QLabel* port = TextLabel(11, false, this);
-  port->setText(QString::fromStdString(slot_.port));
-  port->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  auto* row = new QHBoxLayout;
-  row->addWidget(name);
-  row->addWidget(port, 1);
-  return row;
-}
-
-QLayout* SlotTile::VerdictRow() {
-  icon_->setFixedSize(IconSize, IconSize);
-  auto* row = new QHBoxLayout;
-  row->addWidget(icon_);
-  row->addWidget(verdict_, 1);
-  return row;
+  label_->setPlaceholderText("Scan the label");
+  label_->setAccessibleName(QString::fromStdString("Label of the board in " + slot.name));
+  start_->setAccessibleName(QString::fromStdString("Start slot " + slot.name + " again"));
+  connect(label_, &QLineEdit::returnPressed, this, [this] {
+    const QString scanned = label_->text().trimmed();
+    label_->clear();
+    if (!scanned.isEmpty()) Q_EMIT LabelScanned(scanned);
+  });
+  connect(start_, &QPushButton::clicked, this, &SlotTile::StartAsked);
+  QStringList words;
+  for (const std::string& word : EveryWord()) words << QString::fromStdString(word);
+  sizing_ = {.name = name_->text(),
+             .words = words,
+             .instructions = Instructions(slot, options_),
+             .scan = options_.scan};
+  Show();
+  ShowCounts(0);
 }
 
 void SlotTile::ShowActivity(const SlotActivity& activity) {
   const bool stateChanged = activity.state != activity_.state;
   activity_ = activity;
-  SetText(*state_, StateText(activity));
-  SetText(*note_, StateNote(activity));
-  note_->setVisible(activity.state == SlotState::PortGone);
+  // The board in the fixture may have been swapped meanwhile.
+  const bool mayHaveChanged = activity.state == SlotState::Idle || activity.state == SlotState::PortGone ||
+                              activity.state == SlotState::Alarm;
+  if (last_ && mayHaveChanged) previous_ = true;
+  if (stateChanged) {
+    refusal_.clear();
+    return Show();
+  }
+  // A phase, its progress, or why the port is gone: the tile keeps its size and its type.
+  SetText(*instruction_, Instruction());
+  FitInstruction();
   progress_->setVisible(activity.state == SlotState::Programming && activity.percent >= 0);
   progress_->setValue(std::max(activity.percent, 0));
-  if (!stateChanged) return;
-  ShowVerdict();
-  UpdateSpoken();
+  SetText(*note_, StateNote(activity_));
 }
 
 void SlotTile::ShowBoard(const run::Outcome& outcome) {
   last_ = outcome;
+  previous_ = false;
   counts_.Add(outcome.result);
-  ShowVerdict();
+  Show();
 }
 
 void SlotTile::ShowCounts(double runningSeconds) {
   SetText(*countsLabel_, CountsText(counts_, runningSeconds));
+  if (!fittedFor_.isEmpty()) Arrange();
   UpdateSpoken();
 }
 
-QString SlotTile::Spoken() const { return accessibleName(); }
-
-// The last board's verdict is not shown while the next is programmed: a
-// PASS over a board in progress could have it taken out too soon. Nor while
-// the slot waits for the record: the board it names has been taken out.
-void SlotTile::ShowVerdict() {
-  if (activity_.state == SlotState::WaitingForRecord)
-    return ShowSign(WaitingForRecordLook(), WaitingForRecordWord, WaitingForRecordText, "");
-  if (!last_ || activity_.state == SlotState::Programming) {
-    QPalette colours;  // the application's, with none of a verdict's colours
-    colours.setColor(QPalette::Window, colours.color(QPalette::Base));
-    setPalette(colours);
-    icon_->clear();
-    verdict_->clear();
-    result_->setText(last_ ? "" : "No board yet");
-    detail_->clear();
-    return;
-  }
-  const Verdict verdict = VerdictOf(*last_);
-  ShowSign(LookOf(verdict), VerdictWord(verdict), ResultText(*last_),
-           verdict == Verdict::Pass ? "" : last_->detail);
+void SlotTile::RefuseLabel(const std::string& why) {
+  refusal_ = why;
+  Show();
 }
 
-void SlotTile::ShowSign(const VerdictLook& look, const std::string& word, const std::string& result,
-                        const std::string& detail) {
-  QPalette colours;
-  colours.setColor(QPalette::Window, QColor(look.background));
-  colours.setColor(QPalette::WindowText, QColor(look.text));
-  setPalette(colours);
-  icon_->setPixmap(style()->standardIcon(look.icon).pixmap(IconSize, IconSize));
-  SetText(*verdict_, word);
+Sign SlotTile::ShownSign() const { return sign_->Shown(); }
+
+QString SlotTile::Spoken() const { return accessibleName(); }
+
+void SlotTile::resizeEvent(QResizeEvent* event) {
+  QFrame::resizeEvent(event);
+  Arrange();
+}
+
+// Not while the next board is programmed: a PASS over a board in progress
+// could have it taken out too soon. Nor once the board may have been
+// swapped, nor while the slot waits for the record or a label.
+bool SlotTile::ShowsVerdict() const {
+  return last_ && !previous_ &&
+         (activity_.state == SlotState::AwaitingRemoval || activity_.state == SlotState::WaitingForBoard);
+}
+
+void SlotTile::Show() {
+  std::string result;
+  std::string detail;
+  if (ShowsVerdict()) {
+    const Verdict verdict = VerdictOf(*last_);
+    ShowLook(LookOf(verdict), VerdictWord(verdict));
+    result = ResultText(*last_);
+    if (verdict != Verdict::Pass) detail = last_->detail;
+  } else if (activity_.state == SlotState::WaitingForRecord) {
+    ShowLook(WaitingForRecordLook(), WaitingForRecordWord);
+    result = WaitingForRecordText;
+  } else {
+    ShowLook(StateLook(activity_.state), StateWord(activity_.state));
+    // An alarm's button takes the result's line: why the fixture stopped matters more.
+    if (!last_ && activity_.state != SlotState::Alarm) {
+      result = "No board yet";
+    } else if (activity_.state != SlotState::Programming && activity_.state != SlotState::Alarm) {
+      result = PreviousText(*last_);
+    }
+  }
   SetText(*result_, result);
   SetText(*detail_, detail);
+  detail_->setToolTip(QString::fromStdString(detail));
+  SetText(*instruction_, Instruction());
+  SetText(*note_, refusal_.empty() ? StateNote(activity_) : refusal_);
+  progress_->setVisible(activity_.state == SlotState::Programming && activity_.percent >= 0);
+  progress_->setValue(std::max(activity_.percent, 0));
+  label_->setVisible(options_.scan && activity_.state == SlotState::AwaitingLabel);
+  start_->setVisible(activity_.state == SlotState::Alarm);
+  Arrange();
+  UpdateSpoken();
+}
+
+void SlotTile::ShowLook(const VerdictLook& look, const std::string& word) {
+  if (palette().color(QPalette::Window) != QColor(look.background) ||
+      palette().color(QPalette::WindowText) != QColor(look.text)) {
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, QColor(look.background));
+    colours.setColor(QPalette::WindowText, QColor(look.text));
+    setPalette(colours);
+  }
+  sign_->Show(look.sign, QColor(look.text));
+  SetText(*word_, word);
+}
+
+std::string SlotTile::Instruction() const {
+  if (activity_.state == SlotState::Alarm) return AlarmText(slot_.name);
+  if (activity_.state == SlotState::AwaitingRemoval && ShowsVerdict() && VerdictOf(*last_) == Verdict::Fail)
+    return RejectText(options_.reject);
+  return StateText(activity_);
+}
+
+// Top to bottom: the title, the word beside its sign, the instruction, the
+// bar, the label's line, then in small type the result, a note and the
+// helping line, and the counts at the foot.
+void SlotTile::Arrange() {
+  const int pad = std::max(4, type_.gapPx);
+  const QRect area = contentsRect().adjusted(pad, pad, -pad, -pad);
+  if (area.width() <= 0 || area.height() <= 0) return;
+  if (area.size() != fittedFor_) FitType(area.size());
+  const int gap = type_.gapPx;
+  int top = PlaceTitle(area) + gap;
+  const int wordLine = LineOf(*word_);
+  const int side = wordLine * 85 / 100;
+  sign_->setGeometry(area.left(), top + (wordLine - side) / 2, side, side);
+  word_->setGeometry(area.left() + side + gap, top, area.width() - side - gap, wordLine);
+  top += wordLine + gap;
+  instruction_->setGeometry(area.left(), top, area.width(), type_.instructionLines * LineOf(*instruction_));
+  FitInstruction();
+  top += instruction_->height() + gap;
+  progress_->setGeometry(area.left(), top, area.width(), type_.barPx);
+  top += type_.barPx + gap;
+  if (options_.scan) {
+    label_->setGeometry(area.left(), top, area.width(), LineOf(*label_) + 8);
+    top += label_->height() + gap;
+  }
+  SetPx(*countsLabel_,
+        FittingPx(font(), false, {double(area.width()), double(LineOf(*countsLabel_))}, countsLabel_->text(),
+                  type_.smallPx, SmallestSmallPx),
+        false);
+  const int countsTop = area.bottom() + 1 - LineOf(*countsLabel_);
+  countsLabel_->setGeometry(area.left(), countsTop, area.width(), LineOf(*countsLabel_));
+  QRect middle(area.left(), top, area.width(), countsTop - gap - top);
+  if (start_->isVisibleTo(this)) {
+    const int button = LineOf(*start_) + 10;
+    start_->setGeometry(area.left(), middle.bottom() + 1 - button,
+                        std::min(area.width(), start_->sizeHint().width()), button);
+    middle.setBottom(middle.bottom() - button - gap);
+  }
+  for (QLabel* label : {result_, note_, detail_}) top = PlaceSmall(*label, middle, top);
+}
+
+// The type of a tile of this size, worked out once for it.
+void SlotTile::FitType(const QSize& area) {
+  fittedFor_ = area;
+  type_ = FitTile(area, sizing_, font());
+  SetPx(*name_, type_.namePx, true);
+  SetPx(*word_, type_.wordPx, true);
+  SetPx(*instruction_, type_.instructionPx, false);
+  for (QWidget* small :
+       std::initializer_list<QWidget*>{port_, result_, note_, detail_, countsLabel_, label_, start_})
+    SetPx(*small, type_.smallPx, false);
+}
+
+// The name on the left; the port, in small type, in what room is left,
+// shortened in its middle when it needs more (its tool tip has it whole).
+int SlotTile::PlaceTitle(const QRect& area) {
+  const int line = LineOf(*name_);
+  const int nameWidth =
+      static_cast<int>(std::ceil(QFontMetricsF(name_->font()).horizontalAdvance(name_->text()))) + 2;
+  name_->setGeometry(area.left(), area.top(), std::min(nameWidth, area.width()), line);
+  const int portWidth = area.width() - nameWidth - type_.gapPx;
+  port_->setVisible(portWidth > 0);
+  if (portWidth > 0) {
+    port_->setText(QFontMetricsF(port_->font())
+                       .elidedText(QString::fromStdString(slot_.port), Qt::ElideMiddle, portWidth));
+    port_->setGeometry(area.right() + 1 - portWidth, area.top(), portWidth, line);
+  }
+  return area.top() + line;
+}
+
+// A small label under `top`, in the room `within` leaves it: smaller type,
+// then its last words left out, when its text needs more.
+int SlotTile::PlaceSmall(QLabel& label, const QRect& within, int top) {
+  const QString text = label.text();
+  const int room = within.bottom() + 1 - top;
+  if (text.isEmpty() || room <= 0) {
+    label.setGeometry(within.left(), top, within.width(), 0);
+    return top;
+  }
+  const QSizeF size(within.width(), room);
+  const int px = FittingPx(font(), false, size, text, type_.smallPx, SmallestSmallPx);
+  SetPx(label, px, false);
+  if (!Fits(label.font(), size, text)) label.setText(Shortened(label.font(), size, text));
+  const int height = LinesFor(label.font(), within.width(), label.text()) * LineOf(label);
+  label.setGeometry(within.left(), top, within.width(), std::min(height, room));
+  return top + label.height() + type_.gapPx / 2;
+}
+
+// An instruction longer than any the tile was sized for (a phase that takes
+// minutes) takes smaller type rather than lose a word.
+void SlotTile::FitInstruction() {
+  const int px = FittingPx(font(), false, instruction_->size(), instruction_->text(), type_.instructionPx,
+                           SmallestSmallPx);
+  SetPx(*instruction_, px, false);
 }
 
 void SlotTile::UpdateSpoken() {
-  setAccessibleName(QString::fromStdString(SpokenTile(slot_.name, slot_.port, activity_, last_, counts_)));
+  const std::string note = refusal_.empty() ? StateNote(activity_) : refusal_;
+  setAccessibleName(QString::fromStdString(SpokenTile({.name = slot_.name,
+                                                       .port = slot_.port,
+                                                       .instruction = Instruction(),
+                                                       .note = note,
+                                                       .last = last_,
+                                                       .previous = previous_,
+                                                       .counts = counts_})));
 }
 
 }  // namespace qvr::station

@@ -12,6 +12,7 @@ struct StationCommandLine {
   bool showVersion = false;
   bool start = false;              // --start: every slot starts at once
   std::optional<std::string> job;  // without one, the last job opens
+  std::string operatorName;        // --operator: who runs the line started by --start
   // Empty unless the arguments make no sense.
   std::string error;
 };

@@ -4,20 +4,24 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QTimer>
-#include <cmath>
+#include <algorithm>
 
 #include "station/JobDialog.h"
 #include "station/JobHeader.h"
+#include "station/OperatorPrompt.h"
+#include "station/PinDialog.h"
 #include "station/RecentResults.h"
 #include "station/SlotTile.h"
 #include "station/StationSettings.h"
 #include "station/TextLabel.h"
+#include "station/TileGrid.h"
 #include "station/TileText.h"
+#include "station/VerdictLook.h"
 
 namespace qvr::station {
 
@@ -26,6 +30,8 @@ namespace {
 // Boards per hour drift down while no board ends; they are worked out anew this often.
 constexpr int PerHourRefreshMs = 10'000;
 constexpr char JobFilter[] = "Station jobs (*.qvrjob)";
+// A bench of more slots gives the list of the last boards' room to its tiles.
+constexpr std::size_t RecentUpToSlots = 12;
 
 }  // namespace
 
@@ -35,31 +41,30 @@ StationWindow::StationWindow()
       openButton(new QPushButton("&Open job…", this)),
       changeButton(new QPushButton("&Change job…", this)),
       banner(TextLabel(12, true, this)),
+      state(TextLabel(16, true, this)),
       header_(new JobHeader(this)),
-      tileArea_(new QWidget(this)),
-      tileGrid_(new QGridLayout(tileArea_)),
+      grid_(new TileGrid(this)),
       recent_(new RecentResults(this)),
       totals_(TextLabel(16, true, this)),
-      state_(TextLabel(16, false, this)),
       perHour_(new QTimer(this)) {
   setWindowTitle(StationTitle);
   banner->setWordWrap(true);
   banner->hide();
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidget(tileArea_);
-  scroll->setWidgetResizable(true);
-  recent_->setMinimumWidth(380);
+  state->setMargin(4);
   auto* body = new QHBoxLayout;
-  body->addWidget(scroll, 1);
+  body->addWidget(grid_, 1);
   body->addWidget(recent_);
   auto* footer = new QHBoxLayout;
   footer->addWidget(totals_, 1);
-  footer->addWidget(state_);
+  footer->addWidget(state);
   auto* layout = new QVBoxLayout(this);
+  // Every pixel of height goes to the tiles' type.
+  layout->setContentsMargins(6, 6, 6, 6);
   layout->addLayout(Header());
   layout->addWidget(banner);
   layout->addLayout(body, 1);
   layout->addLayout(footer);
+  new QShortcut(Qt::Key_F11, this, this, &StationWindow::ToggleFullScreen);
   connect(perHour_, &QTimer::timeout, this, &StationWindow::ShowCounts);
   ShowJob();
   RestoreWindow(*this);
@@ -85,15 +90,12 @@ QLayout* StationWindow::Buttons() {
     button->setFont(font);
     button->setMinimumHeight(48);
   }
-  connect(startButton, &QPushButton::clicked, this, &StationWindow::StartStation);
+  connect(startButton, &QPushButton::clicked, this, &StationWindow::AskToStart);
   connect(stopButton, &QPushButton::clicked, this, &StationWindow::StopStation);
   connect(openButton, &QPushButton::clicked, this, &StationWindow::ChooseJob);
   connect(changeButton, &QPushButton::clicked, this, &StationWindow::ChangeJob);
-  auto* buttons = new QGridLayout;
-  buttons->addWidget(startButton, 0, 0);
-  buttons->addWidget(stopButton, 0, 1);
-  buttons->addWidget(openButton, 1, 0);
-  buttons->addWidget(changeButton, 1, 1);
+  auto* buttons = new QHBoxLayout;
+  for (QPushButton* button : {startButton, stopButton, openButton, changeButton}) buttons->addWidget(button);
   return buttons;
 }
 
@@ -131,41 +133,74 @@ void StationWindow::ShowJob() {
   header_->Show(job_.get());
   banner->hide();
   PlaceTiles();
+  ShowRecent();
   ShowCounts();
-  ShowState(job_ ? "Stopped" : "Open a job to begin");
+  ShowLine();
+  ShowState();
 }
 
-// As square as the slots allow: four in two rows of two, sixteen in four of four.
 void StationWindow::PlaceTiles() {
   for (SlotTile* tile : tiles_) delete tile;
   tiles_.clear();
-  if (!job_) return;
-  const auto& slots = job_->job.slots;
-  const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(slots.size()))));
-  for (const JobSlot& slot : slots) {
-    auto* tile = new SlotTile(slot, tileArea_);
+  if (!job_) return grid_->Place({}, std::nullopt);
+  const TileOptions options{.reject = job_->job.reject, .scan = job_->job.scan};
+  for (const JobSlot& slot : job_->job.slots) {
+    auto* tile = new SlotTile(slot, grid_, options);
     const int index = static_cast<int>(tiles_.size());
-    tileGrid_->addWidget(tile, index / columns, index % columns);
+    connect(tile, &SlotTile::LabelScanned, this,
+            [this, index](const QString& label) { LabelScanned(index, label); });
+    connect(tile, &SlotTile::StartAsked, this, [this, index] {
+      if (station_) station_->Resume(index);
+      ShowState();
+    });
+    tile->show();
     tiles_.push_back(tile);
   }
+  grid_->Place(tiles_, job_->job.layout);
+}
+
+void StationWindow::ShowRecent() { recent_->setVisible(!job_ || job_->job.slots.size() <= RecentUpToSlots); }
+
+JobLayout StationWindow::TileShape() const { return grid_->Shape(); }
+
+void StationWindow::AskToStart() {
+  if (!station_) return;
+  if (station_->Running()) return StartStation();
+  auto* prompt = new OperatorPrompt(this);
+  prompt->setAttribute(Qt::WA_DeleteOnClose);
+  // F6 stops what Enter started, the window back in front.
+  connect(prompt, &QDialog::accepted, this, [this, prompt] {
+    operator_ = prompt->Operator();
+    activateWindow();
+    StartStation();
+  });
+  prompt->open();
 }
 
 void StationWindow::StartStation() {
-  if (!station_ || station_->Running()) return;
+  if (!station_) return;
+  if (station_->Running()) {
+    station_->ResumeAlarmed();
+    return ShowState();
+  }
   std::string error;
-  if (!station_->Start(error)) {
+  if (!station_->Start(operator_, error)) {
+    ShowLine();
     Say(error);
     return;
   }
   banner->hide();
+  stopping_ = false;
   perHour_->start(PerHourRefreshMs);
-  ShowState("Running");
+  ShowLine();
+  ShowState();
 }
 
 void StationWindow::StopStation() {
   if (!Running()) return;
   station_->Stop();
-  ShowState("Stopping…");
+  stopping_ = true;
+  ShowState();
 }
 
 void StationWindow::StopAndClose() {
@@ -179,6 +214,26 @@ void StationWindow::StopAndClose() {
 
 void StationWindow::SlotChanged(int slot, const SlotActivity& activity) {
   tiles_.at(slot)->ShowActivity(activity);
+  if (job_->job.scan) FocusNextLabel();
+  if (activity.state == SlotState::Alarm) ShowState();
+}
+
+// Refused labels stay with their tile, which says why.
+void StationWindow::LabelScanned(int slot, const QString& label) {
+  if (!station_) return;
+  if (const auto refusal = station_->GiveLabel(slot, label.toStdString()))
+    tiles_.at(slot)->RefuseLabel(*refusal);
+}
+
+// A barcode scanner types where the focus is: into the tile that has waited
+// longest for its label, unless the operator chose another.
+void StationWindow::FocusNextLabel() {
+  const auto waits = [](const SlotTile* tile) { return tile->State() == SlotState::AwaitingLabel; };
+  for (const SlotTile* tile : tiles_) {
+    if (waits(tile) && tile->LabelEdit()->hasFocus()) return;
+  }
+  const auto next = std::find_if(tiles_.begin(), tiles_.end(), waits);
+  if (next != tiles_.end()) (*next)->LabelEdit()->setFocus();
 }
 
 // The other tiles' boards per hour follow with the next refresh.
@@ -190,6 +245,7 @@ void StationWindow::BoardDone(int slot, const run::Outcome& outcome) {
   const double seconds = station_->RunningSeconds();
   tile.ShowCounts(seconds);
   ShowTotal(seconds);
+  ShowLine();
 }
 
 void StationWindow::ReceiptFailed(const QString& error) {
@@ -220,6 +276,15 @@ void StationWindow::Told(const run::Notice& notice) {
     case run::NoticeKind::RecordBack:
       banner->hide();
       break;
+    case run::NoticeKind::LotComplete:
+      Inform(
+          run::LotText(*station_->Lot()) +
+          ": the lot is complete; no more boards are started. Change the job's lot or quantity for the next "
+          "order.");
+      break;
+    case run::NoticeKind::FixtureAlarm:
+      sound_.Play();
+      break;
     case run::NoticeKind::SerialNumber:
     case run::NoticeKind::PortGone:
     case run::NoticeKind::PortBack:
@@ -228,14 +293,21 @@ void StationWindow::Told(const run::Notice& notice) {
     case run::NoticeKind::NextBoard:
     case run::NoticeKind::Stopped:
     case run::NoticeKind::StoppedForReceipts:
+    case run::NoticeKind::AwaitingLabel:
       break;
   }
 }
 
+// A slot that waited for its fixture to be looked at waits no more.
 void StationWindow::StationStopped() {
   perHour_->stop();
+  stopping_ = false;
+  for (SlotTile* tile : tiles_) {
+    if (tile->State() == SlotState::Alarm) tile->ShowActivity({.state = SlotState::Idle});
+  }
   ShowCounts();
-  ShowState("Stopped");
+  ShowLine();
+  ShowState();
   if (closeWhenStopped_) close();
 }
 
@@ -249,15 +321,32 @@ void StationWindow::ShowTotal(double runningSeconds) {
   totals_->setText(QString::fromStdString("Total: " + CountsText(total_, runningSeconds)));
 }
 
-// Nothing of the job can change while the station runs.
-void StationWindow::ShowState(const QString& state) {
-  state_->setText(state);
+// The lot's count and, while the station runs, who runs it.
+void StationWindow::ShowLine() {
+  std::string line;
+  if (station_ && station_->Lot() && !job_->job.lot.empty()) line = run::LotText(*station_->Lot());
+  if (Running() && !operator_.empty())
+    line += (line.empty() ? "" : " · ") + std::string("Operator: ") + operator_;
+  header_->ShowLine(line);
+}
+
+// Nothing of the job can change while the station runs; a stopped station
+// says so in large type, on the look of a stopped tile.
+void StationWindow::ShowState() {
   const bool running = Running();
-  startButton->setEnabled(job_ && !running);
+  startButton->setEnabled(job_ && (!running || station_->AlarmStopped()));
   stopButton->setEnabled(running);
   openButton->setEnabled(!running);
   changeButton->setEnabled(!running);
   changeButton->setText(job_ ? "&Change job…" : "&New job…");
+  if (!job_ || running) {
+    state->setStyleSheet("");
+    state->setText(!job_ ? "Open a job to begin" : stopping_ ? "Stopping…" : "Running");
+    return;
+  }
+  const VerdictLook stopped = StateLook(SlotState::Idle);
+  state->setStyleSheet(QString("background: %1; color: %2").arg(stopped.background, stopped.text));
+  state->setText("STOPPED · press Start (F5)");
 }
 
 void StationWindow::Say(const std::string& problem) {
@@ -273,13 +362,28 @@ void StationWindow::Inform(const std::string& news) {
   banner->show();
 }
 
+// A locked job asks the line engineer's PIN first.
+void StationWindow::WithPin(const std::function<void()>& then) {
+  if (!job_ || !job_->job.locked) return then();
+  auto* dialog = new PinDialog(this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &QDialog::accepted, this, then);
+  dialog->open();
+}
+
 void StationWindow::ChooseJob() {
-  const QString file = QFileDialog::getOpenFileName(this, "Open a job", {}, JobFilter);
-  if (!file.isEmpty()) OpenJob(QFile::encodeName(file).toStdString());
+  WithPin([this] {
+    auto* dialog = new QFileDialog(this, "Open a job", {}, JobFilter);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this](const QString& file) { OpenJob(QFile::encodeName(file).toStdString()); });
+    dialog->open();
+  });
 }
 
 void StationWindow::ChangeJob() {
-  if (job_) return EditJob(job_->job, job_->file);
+  if (job_) return WithPin([this] { EditJob(job_->job, job_->file); });
   QString file = QFileDialog::getSaveFileName(this, "New job", {}, JobFilter);
   if (file.isEmpty()) return;
   if (!file.endsWith(JobFileSuffix)) file += JobFileSuffix;
@@ -294,6 +398,9 @@ void StationWindow::EditJob(const Job& job, const std::string& fileName) {
   dialog->open();
 }
 
+// Maximised or not, as it was before.
+void StationWindow::ToggleFullScreen() { setWindowState(windowState() ^ Qt::WindowFullScreen); }
+
 void StationWindow::closeEvent(QCloseEvent* event) {
   if (Running()) {
     event->ignore();
@@ -302,6 +409,12 @@ void StationWindow::closeEvent(QCloseEvent* event) {
   }
   SaveWindow(*this);
   event->accept();
+}
+
+// The list of the last boards takes a share of the width it can spare.
+void StationWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  recent_->setFixedWidth(std::clamp(width() * 22 / 100, 220, 380));
 }
 
 // Boards being programmed when the station stops are marked interrupted.

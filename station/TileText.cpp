@@ -21,6 +21,19 @@ std::string ProgrammingText(const SlotActivity& activity) {
   return text;
 }
 
+// "passed", "failed", "interrupted", as a sentence says it.
+std::string VerdictVerb(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::Pass:
+      return "passed";
+    case Verdict::Fail:
+      return "failed";
+    case Verdict::Interrupted:
+      break;
+  }
+  return "interrupted";
+}
+
 }  // namespace
 
 Verdict VerdictOf(const run::Outcome& outcome) {
@@ -40,6 +53,42 @@ std::string VerdictWord(Verdict verdict) {
   return "INTERRUPTED";
 }
 
+std::string StateWord(SlotState state) {
+  switch (state) {
+    case SlotState::Idle:
+      return "STOPPED";
+    case SlotState::WaitingForRecord:
+      return WaitingForRecordWord;
+    case SlotState::WaitingForBoard:
+      return "READY";
+    case SlotState::Programming:
+      return "BUSY";
+    case SlotState::AwaitingRemoval:
+      return "REMOVE";
+    case SlotState::PortGone:
+      return "NO PORT";
+    case SlotState::AwaitingLabel:
+      return "SCAN";
+    case SlotState::Alarm:
+      break;
+  }
+  return "ALARM";
+}
+
+const std::vector<std::string>& EveryWord() {
+  static const std::vector<std::string> words = [] {
+    std::vector<std::string> all;
+    for (const Verdict verdict : {Verdict::Pass, Verdict::Fail, Verdict::Interrupted})
+      all.push_back(VerdictWord(verdict));
+    for (const SlotState state :
+         {SlotState::Idle, SlotState::WaitingForRecord, SlotState::WaitingForBoard, SlotState::Programming,
+          SlotState::AwaitingRemoval, SlotState::PortGone, SlotState::AwaitingLabel, SlotState::Alarm})
+      all.push_back(StateWord(state));
+    return all;
+  }();
+  return words;
+}
+
 std::string StateText(const SlotActivity& activity) {
   switch (activity.state) {
     case SlotState::Idle:
@@ -52,6 +101,10 @@ std::string StateText(const SlotActivity& activity) {
       return ProgrammingText(activity);
     case SlotState::AwaitingRemoval:
       return "Take the board out";
+    case SlotState::AwaitingLabel:
+      return "Scan the board's label";
+    case SlotState::Alarm:
+      return "Check the fixture";
     case SlotState::PortGone:
       break;
   }
@@ -59,8 +112,14 @@ std::string StateText(const SlotActivity& activity) {
 }
 
 std::string StateNote(const SlotActivity& activity) {
-  return activity.state == SlotState::PortGone ? activity.reason : "";
+  return activity.state == SlotState::PortGone || activity.state == SlotState::Alarm ? activity.reason : "";
 }
+
+std::string RejectText(const std::string& reject) {
+  return "Put the board in the " + (reject.empty() ? std::string("reject tray") : reject);
+}
+
+std::string AlarmText(const std::string& slotName) { return "Check fixture " + slotName; }
 
 std::string ResultText(const run::Outcome& outcome) {
   std::string board = "Board " + std::to_string(outcome.board);
@@ -68,6 +127,10 @@ std::string ResultText(const run::Outcome& outcome) {
   if (outcome.result == ProgramResult::Programmed)
     return board + " · " + run::OneDecimal(outcome.seconds) + " s";
   return board + ": " + outcome.message.text;
+}
+
+std::string PreviousText(const run::Outcome& outcome) {
+  return "Previous board " + VerdictVerb(VerdictOf(outcome)) + " · " + ResultText(outcome);
 }
 
 std::string CountsText(const BoardCounts& counts, double runningSeconds) {
@@ -78,16 +141,18 @@ std::string CountsText(const BoardCounts& counts, double runningSeconds) {
   return text;
 }
 
-std::string SpokenTile(const std::string& name, const std::string& port, const SlotActivity& activity,
-                       const std::optional<run::Outcome>& last, const BoardCounts& counts) {
-  std::string text = "Slot " + name + " on " + port + ": " + StateText(activity);
-  if (const std::string note = StateNote(activity); !note.empty()) text += " (" + note + ")";
+std::string SpokenTile(const TileSpeech& tile) {
+  std::string text = "Slot " + tile.name + " on " + tile.port + ": " + tile.instruction;
+  if (!tile.note.empty()) text += " (" + tile.note + ")";
   text += ".";
-  if (last) {
-    text += " Last board " + VerdictWord(VerdictOf(*last)) + ": " + ResultText(*last) + ".";
-    if (!last->detail.empty() && VerdictOf(*last) != Verdict::Pass) text += " " + last->detail + ".";
+  if (tile.last && tile.previous) {
+    text += " " + PreviousText(*tile.last) + ".";
+  } else if (tile.last) {
+    const Verdict verdict = VerdictOf(*tile.last);
+    text += " Last board " + VerdictWord(verdict) + ": " + ResultText(*tile.last) + ".";
+    if (!tile.last->detail.empty() && verdict != Verdict::Pass) text += " " + tile.last->detail + ".";
   }
-  return text + " " + std::to_string(counts.passed) + " passed, " + std::to_string(counts.failed) +
+  return text + " " + std::to_string(tile.counts.passed) + " passed, " + std::to_string(tile.counts.failed) +
          " failed.";
 }
 

@@ -1,21 +1,38 @@
 #pragma once
 
-#include <QStyle>
-
+#include "station/SlotActivity.h"
 #include "station/TileText.h"
 
 namespace qvr::station {
 
-// How a verdict looks: a background light enough for dark text on it, the
-// text's colour, and an icon, so that no one has to tell it by colour alone.
+// The signs a tile draws beside its word, so that no one has to tell a
+// state by its colour alone.
+enum class Sign {
+  Tick,       // PASS
+  Cross,      // FAIL
+  Warning,    // INTERRUPTED
+  Clock,      // waiting for the record
+  ArrowDown,  // ready for a board
+  Hourglass,  // programming
+  ArrowUp,    // take the board out
+  Unplugged,  // port gone
+  Square,     // stopped
+  Barcode,    // scan the label
+  Bell,       // the fixture's alarm
+};
+
+// How a verdict or a state looks: a background, the text's colour on it,
+// and a sign; no two alike.
 struct VerdictLook {
   const char* background;
   const char* text;
-  QStyle::StandardPixmap icon;
+  Sign sign;
 };
 
 VerdictLook LookOf(Verdict verdict);
-// A slot that waits for the record: no verdict's colour, and an icon of its own.
+// A slot that waits for the record: no verdict's colour, and a sign of its own.
 VerdictLook WaitingForRecordLook();
+// A state with no verdict to show.
+VerdictLook StateLook(SlotState state);
 
 }  // namespace qvr::station

@@ -61,7 +61,13 @@ int main(int argc, char** argv) {
   StationWindow window;
   QTimer look;
   StopOnSignals(signalled, look, window);
-  window.show();
+  // A bench PC that starts the station as it boots shows every tile at once.
+  if (line.start) {
+    window.showMaximized();
+  } else {
+    window.show();
+  }
+  window.SetOperator(line.operatorName);
   const std::string job = line.job.value_or(LastJob());
   if (!job.empty() && window.OpenJob(job) && line.start) window.StartStation();
   const int status = QApplication::exec();

@@ -146,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{
             "MisspeltKey", JobText(R"({"name": "A1", "port": "COM1"})", R"("kernal": "K.a20", )"),
             "unknown key \"kernal\" in the job; it has name, program, kernel, log, slots, record, serial, "
-            "serial_start, serial_overwrite, station"},
+            "serial_start, serial_overwrite, station, layout, reject, lot, quantity, alarm_after, locked, "
+            "scan"},
         BrokenCase{"SlotsNotAList", JobText("").replace(JobText("").find('['), 2, "{}"),
                    "\"slots\" must be a list of slots, each {\"name\", \"port\"}"},
         BrokenCase{"NoSlots", JobText(""), "the job has no slots: give it one slot for each fixture"},
@@ -211,6 +212,29 @@ INSTANTIATE_TEST_SUITE_P(
             "OneServerInTwoCases", JobText(R"({"name": "A1", "port": "tcp://Bench-Box:7001"},
                               {"name": "A2", "port": "tcp://bench-box:7001"})"),
             "slots \"A1\" and \"A2\" have the same port tcp://bench-box:7001: one port serves one slot"},
+        BrokenCase{"LayoutNotRowsByColumns",
+                   JobText(R"({"name": "A1", "port": "COM1"})", R"("layout": "2 by 4", )"),
+                   "\"layout\" of the job must be ROWSxCOLUMNS, such as \"2x4\", got \"2 by 4\""},
+        BrokenCase{"LayoutWithNoRows", JobText(R"({"name": "A1", "port": "COM1"})", R"("layout": "0x4", )"),
+                   "\"layout\" of the job must be ROWSxCOLUMNS, such as \"2x4\", got \"0x4\""},
+        BrokenCase{
+            "LayoutTooSmall",
+            JobText(R"({"name": "A1", "port": "COM1"}, {"name": "A2", "port": "COM2"},
+                              {"name": "A3", "port": "COM3"})",
+                    R"("layout": "1x2", )"),
+            "\"layout\" 1x2 has room for 2 fixtures and the job has 3 slots: give it more rows or columns"},
+        BrokenCase{"QuantityWithoutLot", JobText(R"({"name": "A1", "port": "COM1"})", R"("quantity": 100, )"),
+                   "\"quantity\" needs \"lot\": name the order the boards are for"},
+        BrokenCase{"QuantityZero",
+                   JobText(R"({"name": "A1", "port": "COM1"})", R"("lot": "2024-117", "quantity": 0, )"),
+                   "\"quantity\" of the job must be a whole number from 1"},
+        BrokenCase{"AlarmAfterAFraction",
+                   JobText(R"({"name": "A1", "port": "COM1"})", R"("alarm_after": 2.5, )"),
+                   "\"alarm_after\" of the job must be a whole number from 1"},
+        BrokenCase{"LockedAsText", JobText(R"({"name": "A1", "port": "COM1"})", R"("locked": "yes", )"),
+                   "\"locked\" of the job must be true or false"},
+        BrokenCase{"LotNotText", JobText(R"({"name": "A1", "port": "COM1"})", R"("lot": 117, )"),
+                   "\"lot\" of the job must be text"},
         BrokenCase{
             "SlotNamedTwice",
             JobText(R"({"name": "A1", "port": "/dev/ttyUSB0"}, {"name": "A1", "port": "/dev/ttyUSB1"})"),
@@ -283,6 +307,41 @@ TEST_F(JobFile, FilesOfTheirOwnAreToldByWhatTheyAreNotByTheirNames) {
                 error));
     EXPECT_EQ(error, Folder() + "/door.qvrjob: " + InFolder(message));
   }
+}
+
+// The line's keys: how the fixtures stand, where failed boards go, the lot
+// and its quantity, the alarm, the lock and the scanned labels.
+TEST_F(JobFile, KeepsTheLinesKeysAndWritesThemBack) {
+  std::string error;
+  const auto job = Read(JobText(R"({"name": "A1", "port": "COM1"}, {"name": "A2", "port": "COM2"})",
+                                R"("layout": "2x4", "reject": "red tray", "lot": "2024-117", "quantity": 250,
+                                   "alarm_after": 3, "locked": true, "scan": true, )"),
+                        error);
+  ASSERT_TRUE(job) << error;
+  EXPECT_EQ(job->layout, (JobLayout{.rows = 2, .columns = 4}));
+  EXPECT_EQ(job->reject, "red tray");
+  EXPECT_EQ(job->lot, "2024-117");
+  EXPECT_EQ(job->quantity, 250);
+  EXPECT_EQ(job->alarmAfter, 3);
+  EXPECT_TRUE(job->locked);
+  EXPECT_TRUE(job->scan);
+  const std::string file = Folder() + "/again.qvrjob";
+  ASSERT_TRUE(WriteJob(*job, file, error)) << error;
+  const auto again = ReadJob(file, error);
+  ASSERT_TRUE(again) << error;
+  EXPECT_EQ(*again, *job);
+  std::ifstream in(file);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(text.find(R"("layout": "2x4")"), std::string::npos) << text;
+
+  const auto plain = Read(JobText(R"({"name": "A1", "port": "COM1"})"), error);
+  ASSERT_TRUE(plain) << error;
+  ASSERT_TRUE(WriteJob(*plain, file, error)) << error;
+  std::ifstream written(file);
+  const std::string plainText{std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()};
+  for (const char* key : {"layout", "reject", "lot", "quantity", "alarm_after", "locked", "scan"})
+    EXPECT_EQ(plainText.find(std::string("\"") + key + "\""), std::string::npos)
+        << key << " in " << plainText;
 }
 
 // A COMn pointed at an adapter not plugged in, or at a malformed address, is

@@ -29,6 +29,14 @@ TEST(StationCommandLine, TakesAJobAndStart) {
       {{"--version"}, {.showVersion = true}},
       {{"a.qvrjob", "b.qvrjob"}, {.error = "unexpected argument 'b.qvrjob'"}},
       {{"--bogus"}, {.error = "Unknown option 'bogus'."}},
+      {{"--start", "--operator", "Ana Lima", "door.qvrjob"},
+       {.start = true, .job = "door.qvrjob", .operatorName = "Ana Lima"}},
+      {{"--operator", "Ana Lima", "door.qvrjob"},
+       {.job = "door.qvrjob",
+        .operatorName = "Ana Lima",
+        .error = "--operator goes with --start: Start asks who runs the line"}},
+      {{"--start", "--operator=", "door.qvrjob"},
+       {.start = true, .job = "door.qvrjob", .error = "--operator needs a name, got ''"}},
   };
   for (const CommandLineCase& test : cases) {
     SCOPED_TRACE(test.arguments.join(' ').toStdString());
@@ -37,6 +45,7 @@ TEST(StationCommandLine, TakesAJobAndStart) {
     EXPECT_EQ(line.showVersion, test.expected.showVersion);
     EXPECT_EQ(line.start, test.expected.start);
     EXPECT_EQ(line.job, test.expected.job);
+    EXPECT_EQ(line.operatorName, test.expected.operatorName);
     EXPECT_EQ(line.error, test.expected.error);
   }
 }

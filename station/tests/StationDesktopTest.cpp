@@ -17,6 +17,7 @@
 #include <iostream>
 #include <map>
 
+#include "station/OperatorPrompt.h"
 #include "station/SlotTile.h"
 #include "station/StationWindow.h"
 #include "station/tests/JobFiles.h"
@@ -105,6 +106,15 @@ TEST_F(StationDesktop, EveryGoodBoardIsProgrammedOnceAndEveryTileTellsItsOwn) {
 
   Desktop->Focus(id);
   Desktop->Key("F5");
+  // Start asks who runs the line; a badge scanner types the name and Enter.
+  OperatorPrompt* prompt = nullptr;
+  ASSERT_TRUE(
+      Await([&] { return (prompt = window.findChild<OperatorPrompt*>()) && prompt->isVisible(); }, 5000))
+      << "F5 did not ask who runs the line";
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(prompt));
+  Desktop->Focus(QString::number(prompt->winId()));
+  Desktop->Type("Ana Lima");
+  Desktop->Key("Return");
   ASSERT_TRUE(Await([&] { return window.Running(); }, 5000)) << "F5 did not start the station";
   // A board paced at 9600 baud is in its kernel upload for two seconds.
   QTest::qWait(1500);

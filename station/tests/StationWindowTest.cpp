@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include <set>
 
 #include "job/JobFile.h"
+#include "station/OperatorPrompt.h"
 #include "station/SlotTile.h"
 #include "station/StationSettings.h"
 #include "station/StationWindow.h"
@@ -63,6 +65,14 @@ class StationWindowTest : public testing::Test {
     return fixture;
   }
 
+  // A fixture with one board in it, which stays in.
+  std::unique_ptr<test::Subprocess> OneBoard(const std::string& link) const {
+    auto fixture = std::make_unique<test::Subprocess>(
+        std::vector<std::string>{QVR_SIM_EXECUTABLE, "--link", link, "--baud", "9600"}, test::Launch{});
+    EXPECT_TRUE(fixture->ReadLine(10s).starts_with("qvr-sim: device on "));
+    return fixture;
+  }
+
   // A job of one slot on `link` whose boards take their serial numbers from
   // `record`, or only keep their rows there without a `serialStart`.
   std::string JobWithRecord(const std::string& link, const std::string& record,
@@ -84,6 +94,18 @@ class StationWindowTest : public testing::Test {
       if (label->text().startsWith(name)) return label->text().toStdString();
     }
     return "";
+  }
+
+  // Types `name` into the question Start asks, as a badge scanner does, and Enter.
+  void AnswerOperator(const char* name) const {
+    OperatorPrompt* prompt = nullptr;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (prompt = window->findChild<OperatorPrompt*>()) != nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(prompt));
+    EXPECT_FALSE(window->Running()) << "started before the operator was known";
+    QTest::keyClicks(prompt->name, name);
+    QTest::keyClick(prompt->name, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get())) << "the window is not back in front";
   }
 
   test::TempDir dir;
@@ -152,9 +174,12 @@ TEST_F(StationWindowTest, KeysStartAndStopAndNothingOfTheJobChangesMeanwhile) {
   window->show();
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-  // A button's key clicks it a moment later, as the button shows itself pressed.
+  // A button's key clicks it a moment later, as the button shows itself
+  // pressed; Start asks who runs the line first.
   QTest::keyClick(window.get(), Qt::Key_F5);
+  AnswerOperator("Ana Lima");
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->Running(); }, 2000));
+  EXPECT_EQ(window->Operator(), "Ana Lima");
   for (QPushButton* button : {window->startButton, window->openButton, window->changeButton})
     EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
   EXPECT_TRUE(window->stopButton->isEnabled());
@@ -176,6 +201,7 @@ TEST_F(StationWindowTest, KeysStartAndStopAndNothingOfTheJobChangesMeanwhile) {
             "Slot A1 on " + gone + ": Stopped. 0 passed, 0 failed.");
 
   QTest::keyClick(window.get(), Qt::Key_S, Qt::AltModifier);
+  AnswerOperator("Ben Ode");
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->Running(); }, 2000)) << "Alt+S did not start";
   QTest::keyClick(window.get(), Qt::Key_T, Qt::AltModifier);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !window->Running(); }, 5000)) << "Alt+T did not stop";
@@ -239,6 +265,61 @@ TEST_F(StationWindowTest, StartedAgainOrWithItsJobOpenedAgainASlotGoesOnWhereItW
   fixture->Signal(SIGTERM);
   fixture->Wait(10s);
   EXPECT_EQ(test::Occurrences(fixture->Err(), "session good"), 2u) << fixture->Err();
+}
+
+// Once the board in a fixture may have been swapped (the station stopped and
+// started again, the port gone, the job opened again), the last board's PASS
+// is no longer shown as the board's: not its word, not its colour.
+TEST_F(StationWindowTest, AVerdictBelongsToItsBoardAndNotToTheNextInItsFixture) {
+  const std::string link = (dir.Path() / "a1").string();
+  auto fixture = OneBoard(link);
+  const std::string file = jobs.Write("Door controller", {{"A1", link}});
+  ASSERT_TRUE(window->OpenJob(file));
+  const auto tile = [&] { return window->Tiles().front(); };
+  const QColor passed(LookOf(Verdict::Pass).background);
+  const auto showsPass = [&] {
+    return Shown(*tile()).find("PASS") != std::string::npos ||
+           tile()->palette().color(QPalette::Window) == passed;
+  };
+  const auto stop = [&] {
+    window->StopStation();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Running(); }, 5000));
+  };
+  window->StartStation();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return tile()->Counts().passed == 1 && tile()->Spoken().contains(": Take the board out."); },
+      30'000))
+      << tile()->Spoken().toStdString();
+  EXPECT_TRUE(showsPass()) << Shown(*tile());
+
+  stop();
+  EXPECT_FALSE(showsPass()) << "stopped: " << Shown(*tile());
+  window->StartStation();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tile()->Spoken().contains(": Take the board out."); }, 5000))
+      << tile()->Spoken().toStdString();
+  EXPECT_FALSE(showsPass()) << "started again: " << Shown(*tile());
+  EXPECT_TRUE(tile()->Spoken().contains("Previous board passed · Board 1")) << tile()->Spoken().toStdString();
+
+  fixture->Signal(SIGTERM);
+  fixture->Wait(10s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tile()->Spoken().contains(": Port gone"); }, 10'000))
+      << tile()->Spoken().toStdString();
+  EXPECT_FALSE(showsPass()) << "port gone: " << Shown(*tile());
+  EXPECT_NE(tile()->palette().color(QPalette::Window), QColor(LookOf(Verdict::Fail).background));
+
+  // Back with a board in: the one before, or another; it is not programmed
+  // again, nor shown to have passed.
+  fixture = OneBoard(link);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tile()->Spoken().contains(": Take the board out."); }, 10'000))
+      << tile()->Spoken().toStdString();
+  EXPECT_FALSE(showsPass()) << "port back: " << Shown(*tile());
+  stop();
+  ASSERT_TRUE(window->OpenJob(file));
+  window->StartStation();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tile()->Spoken().contains(": Take the board out."); }, 5000))
+      << tile()->Spoken().toStdString();
+  EXPECT_FALSE(showsPass()) << "job opened again: " << Shown(*tile());
+  stop();
 }
 
 // The job's record gives each board its serial number, as qvr-program --record --serial does.
@@ -457,6 +538,20 @@ TEST(SlotTile, ShowsTheLastVerdictOnlyWhileNoBoardIsProgrammed) {
   EXPECT_TRUE(tile.Spoken().contains("Last board PASS")) << tile.Spoken().toStdString();
   tile.ShowActivity({.state = SlotState::WaitingForBoard});
   EXPECT_NE(shown().find("PASS"), std::string::npos) << shown();
+}
+
+// F11 fills the screen with the tiles, and gives the window back as it was.
+TEST_F(StationWindowTest, F11FillsTheScreenAndGivesTheWindowBack) {
+  ASSERT_TRUE(window->OpenJob(jobs.Write("Door controller", {{"A1", "/dev/ttyUSB0"}})));
+  window->showMaximized();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QTest::keyClick(window.get(), Qt::Key_F11);
+  EXPECT_TRUE(window->windowState() & Qt::WindowFullScreen);
+  EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
+  QTest::keyClick(window.get(), Qt::Key_F11);
+  EXPECT_FALSE(window->windowState() & Qt::WindowFullScreen);
+  EXPECT_TRUE(window->windowState() & Qt::WindowMaximized) << "not maximised as before";
 }
 
 TEST_F(StationWindowTest, RemembersItsSizeAndTheLastJob) {
