@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTableWidget>
 #include <QTest>
 #include <functional>
@@ -22,6 +23,9 @@ class JobDialogTest : public testing::Test {
  protected:
   JobDialogTest() {
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((dir.Path() / "config").string()));
+    // Qt reads XDG_CONFIG_HOME once a process: each test points the settings at its own folder.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QString::fromStdString((dir.Path() / "config").string()));
     EXPECT_TRUE(window.OpenJob(file));
     window.changeButton->click();
     dialog = window.findChild<JobDialog*>();

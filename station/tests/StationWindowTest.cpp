@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <fstream>
@@ -50,6 +51,9 @@ class StationWindowTest : public testing::Test {
  protected:
   StationWindowTest() {
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((dir.Path() / "config").string()));
+    // Qt reads XDG_CONFIG_HOME once a process: each test points the settings at its own folder.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QString::fromStdString((dir.Path() / "config").string()));
     // The spool of a record out of reach.
     qputenv("XDG_DATA_HOME", QByteArray::fromStdString((dir.Path() / "data").string()));
   }
