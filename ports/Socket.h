@@ -94,9 +94,11 @@ using AddressList = std::unique_ptr<::addrinfo, AddressListDeleter>;
 AddressList ResolveServer(const PortAddress& port);
 // The address after `entry` in its list, or null.
 const ::addrinfo* NextAddress(const ::addrinfo* entry);
+// The address of `entry` with its port number, as the platform holds it.
+std::string AddressBytes(const ::addrinfo* entry);
 // Each address of `port`'s server with its port number, as bytes that are
 // equal for one address whatever name led to it (localhost, 127.0.0.1);
-// empty when the host cannot be resolved.
+// empty when the host cannot be resolved (ServerEndpoints.cpp).
 std::vector<std::string> ServerEndpoints(const PortAddress& port);
 
 int TimedOutError();

@@ -133,16 +133,8 @@ AddressList ResolveServer(const PortAddress& port) {
 
 const addrinfo* NextAddress(const addrinfo* entry) { return entry->ai_next; }
 
-std::vector<std::string> ServerEndpoints(const PortAddress& port) {
-  std::vector<std::string> endpoints;
-  try {
-    const AddressList list = ResolveServer(port);
-    for (const addrinfo* entry = list.get(); entry; entry = entry->ai_next)
-      endpoints.emplace_back(reinterpret_cast<const char*>(entry->ai_addr), entry->ai_addrlen);
-  } catch (const PortError&) {
-    // A host that cannot be resolved is known by its name alone.
-  }
-  return endpoints;
+std::string AddressBytes(const addrinfo* entry) {
+  return {reinterpret_cast<const char*>(entry->ai_addr), static_cast<std::size_t>(entry->ai_addrlen)};
 }
 
 int TimedOutError() { return WSAETIMEDOUT; }
