@@ -1,5 +1,8 @@
 #include "station/tests/JobFiles.h"
 
+#include <QJsonDocument>
+#include <fstream>
+
 #include "images/Image.h"
 #include "job/JobFile.h"
 #include "ui/tests/Examples.h"
@@ -22,6 +25,14 @@ std::string JobFolder::Write(const std::string& name, const std::vector<JobSlot>
   std::string error;
   if (!WriteJob(job, file, error)) throw std::runtime_error(error);
   return file;
+}
+
+std::vector<QJsonObject> Receipts(const std::filesystem::path& log) {
+  std::vector<QJsonObject> receipts;
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);)
+    receipts.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(line)).object());
+  return receipts;
 }
 
 }  // namespace qvr::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,5 +24,8 @@ class JobFolder {
  private:
   std::filesystem::path folder_;
 };
+
+// The receipts a job's log holds, one object a line.
+std::vector<QJsonObject> Receipts(const std::filesystem::path& log);
 
 }  // namespace qvr::test

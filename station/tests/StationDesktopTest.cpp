@@ -29,6 +29,7 @@ namespace qvr::station {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Receipts;
 using test::Subprocess;
 
 // The screen every test of this program shares; none when Xvfb or xdotool is missing.
@@ -36,14 +37,6 @@ test::VirtualDesktop* Desktop = nullptr;
 
 // Three boards paced at 9600 baud, one after another, take about 16 s.
 constexpr int BoardsMs = 60'000;
-
-std::vector<QJsonObject> Receipts(const std::filesystem::path& log) {
-  std::vector<QJsonObject> receipts;
-  std::ifstream in(log);
-  for (std::string line; std::getline(in, line);)
-    receipts.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(line)).object());
-  return receipts;
-}
 
 class StationDesktop : public testing::Test {
  protected:

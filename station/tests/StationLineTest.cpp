@@ -30,16 +30,9 @@ namespace qvr::station {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Receipts;
 
 constexpr int BoardsMs = 60'000;
-
-std::vector<QJsonObject> Receipts(const std::filesystem::path& log) {
-  std::vector<QJsonObject> receipts;
-  std::ifstream in(log);
-  for (std::string line; std::getline(in, line);)
-    receipts.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(line)).object());
-  return receipts;
-}
 
 class StationLine : public testing::Test {
  protected:

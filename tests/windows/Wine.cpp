@@ -4,6 +4,8 @@
 
 #include <QStandardPaths>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 
 namespace qvr::test {
@@ -107,6 +109,18 @@ std::vector<std::string> Wine::Command(const std::string& exe, const std::vector
   std::vector<std::string> argv{"wine", exe};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return argv;
+}
+
+std::uint32_t HeldSerial(const std::filesystem::path& image) {
+  constexpr std::size_t SerialAddress = 0x7FF0;
+  std::ifstream in(image, std::ios::binary);
+  const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in),
+                                         std::istreambuf_iterator<char>()};
+  if (bytes.size() < SerialAddress + 4) return 0;
+  std::uint32_t serial = 0;
+  for (std::size_t i = 0; i < 4; ++i)
+    serial |= static_cast<std::uint32_t>(bytes[SerialAddress + i]) << (8 * i);
+  return serial;
 }
 
 }  // namespace qvr::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -50,5 +51,9 @@ class Wine {
 
   std::optional<std::string> display_;
 };
+
+// The number a device's image holds at 7FF0, where --serial 7FF0,le32 writes
+// it; 0 when the image is too short.
+std::uint32_t HeldSerial(const std::filesystem::path& image);
 
 }  // namespace qvr::test

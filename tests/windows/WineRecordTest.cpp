@@ -25,20 +25,7 @@ using namespace std::chrono_literals;
 constexpr char Demo[] = "demo-program.a20";
 constexpr char Kernel[] = "Velkor.a20";
 constexpr auto RunTimeout = 60s;
-constexpr std::size_t SerialAddress = 0x7FF0;
 constexpr char Station[] = "wine-bench";
-
-// The number a device holds at 7FF0, where --serial 7FF0,le32 writes it.
-std::uint32_t HeldSerial(const std::filesystem::path& image) {
-  std::ifstream in(image, std::ios::binary);
-  const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in),
-                                         std::istreambuf_iterator<char>()};
-  if (bytes.size() < SerialAddress + 4) return 0;
-  std::uint32_t serial = 0;
-  for (std::size_t i = 0; i < 4; ++i)
-    serial |= static_cast<std::uint32_t>(bytes[SerialAddress + i]) << (8 * i);
-  return serial;
-}
 
 // One row of `boards`, as far as a test looks at it.
 struct Row {

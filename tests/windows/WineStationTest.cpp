@@ -34,7 +34,6 @@ constexpr int Boards = 3;  // through each fixture
 // Three boards paced at 9600 baud and two take-outs, under wine.
 constexpr auto BoardsTimeout = 180s;
 constexpr auto WindowTimeout = 60s;
-constexpr std::size_t SerialAddress = 0x7FF0;
 
 constexpr char JobText[] = R"({
   "name": "Wine bench",
@@ -57,17 +56,6 @@ std::string OnDriveZ(const std::filesystem::path& path) {
   std::string windows = "Z:" + path.string();
   std::ranges::replace(windows, '/', '\\');
   return windows;
-}
-
-std::uint32_t HeldSerial(const std::filesystem::path& image) {
-  std::ifstream in(image, std::ios::binary);
-  const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in),
-                                         std::istreambuf_iterator<char>()};
-  if (bytes.size() < SerialAddress + 4) return 0;
-  std::uint32_t serial = 0;
-  for (std::size_t i = 0; i < 4; ++i)
-    serial |= static_cast<std::uint32_t>(bytes[SerialAddress + i]) << (8 * i);
-  return serial;
 }
 
 // A board by its port and its number there ("COM1 2").
